@@ -1,0 +1,193 @@
+// Pseudo-legal move generation. Every generator takes the pieces of one kind lowest square first and
+// appends one move per target square, lowest first; a pawn about to promote appends four, in the order
+// queen, knight, rook, bishop. The move ordering's tie-breaks rest on this order.
+#include "core/board.h"
+
+namespace {
+
+Bitboard pawnPattern(int colour, int square) {
+    return colour == Color::White ? WhitePawnAttacks[square] : BlackPawnAttacks[square];
+}
+
+void addPromotions(MoveIterator& list, int colour, int from, int to, int type) {
+    const int* piece = PieceOf[colour];
+    list.add(from, to, piece[PieceType::Queen], type);
+    list.add(from, to, piece[PieceType::Knight], type);
+    list.add(from, to, piece[PieceType::Rook], type);
+    list.add(from, to, piece[PieceType::Bishop], type);
+}
+
+// One move per target square of the piece on `from`.
+void addTargets(MoveIterator& list, int from, Bitboard targets) {
+    while (targets) list.add(from, popLsb(targets));
+}
+
+} // namespace
+
+void Board::generatePawnCaptures(MoveIterator& list, int colour, Bitboard targets) const {
+    if (enPassant != NoSquare) targets |= SquareMask[colour == Color::White ? enPassant + 8 : enPassant - 8];
+    Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]];
+    while (pawns) {
+        const int from = popLsb(pawns);
+        Bitboard to = pawnPattern(colour, from) & targets;
+        if (PrePromotionRank[colour] & SquareMask[from]) {
+            while (to) addPromotions(list, colour, from, popLsb(to), MoveType::CapturePromotion);
+        } else {
+            addTargets(list, from, to);
+        }
+    }
+}
+
+void Board::generatePawnPushes(MoveIterator& list, int colour, Bitboard targets) const {
+    const Bitboard occupancy = occupiedSquares();
+    Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]];
+    while (pawns) {
+        const int from = popLsb(pawns);
+        const Bitboard pushes = colour == Color::White ? WhitePawnPushes[from] : BlackPawnPushes[from];
+        // An occupied first step blocks the double step as well.
+        const Bitboard front = colour == Color::White ? SquareMask[from] << 8 : SquareMask[from] >> 8;
+        Bitboard to = (pushes & occupancy & front) ? 0 : pushes & targets & ~occupancy;
+        if (PrePromotionRank[colour] & SquareMask[from]) {
+            while (to) addPromotions(list, colour, from, popLsb(to), MoveType::Promotion);
+        } else {
+            while (to) list.add(from, popLsb(to), NoPiece, MoveType::Quiet);
+        }
+    }
+}
+
+void Board::generateKnightMoves(MoveIterator& list, int colour, Bitboard targets) const {
+    Bitboard knights = pieceBB[PieceOf[colour][PieceType::Knight]];
+    while (knights) {
+        const int from = popLsb(knights);
+        addTargets(list, from, KnightAttacks[from] & targets);
+    }
+}
+
+void Board::generateBishopMoves(MoveIterator& list, int colour, Bitboard targets) const {
+    const Bitboard occupancy = occupiedSquares();
+    Bitboard bishops = pieceBB[PieceOf[colour][PieceType::Bishop]];
+    while (bishops) {
+        const int from = popLsb(bishops);
+        addTargets(list, from, bishopAttacks(from, occupancy) & targets);
+    }
+}
+
+void Board::generateRookMoves(MoveIterator& list, int colour, Bitboard targets) const {
+    const Bitboard occupancy = occupiedSquares();
+    Bitboard rooks = pieceBB[PieceOf[colour][PieceType::Rook]];
+    while (rooks) {
+        const int from = popLsb(rooks);
+        addTargets(list, from, rookAttacks(from, occupancy) & targets);
+    }
+}
+
+void Board::generateQueenMoves(MoveIterator& list, int colour, Bitboard targets) const {
+    const Bitboard occupancy = occupiedSquares();
+    Bitboard queens = pieceBB[PieceOf[colour][PieceType::Queen]];
+    while (queens) {
+        const int from = popLsb(queens);
+        addTargets(list, from, queenAttacks(from, occupancy) & targets);
+    }
+}
+
+void Board::generateKingMoves(MoveIterator& list, int colour, Bitboard targets) const {
+    const int from = kingSquare[colour];
+    if (from != NoSquare) addTargets(list, from, KingAttacks[from] & targets);
+}
+
+void Board::generateCastleMoves(MoveIterator& list, int colour) const {
+    if (castled[colour] || inCheck) return;
+    const int rights = castleRights[colour];
+    const int king = colour == Color::White ? 4 : 60;
+    const Bitboard occupancy = occupiedSquares();
+    if ((rights & CastleRight::KingSide) && !(CastlePath[colour][CastleRight::KingSide] & occupancy) &&
+        !isAttacked(colour, king + 1) && !isAttacked(colour, king + 2))
+        list.add(king, king + 2, NoPiece, MoveType::Castling);
+    if ((rights & CastleRight::QueenSide) && !(CastlePath[colour][CastleRight::QueenSide] & occupancy) &&
+        !isAttacked(colour, king - 1) && !isAttacked(colour, king - 2))
+        list.add(king, king - 2, NoPiece, MoveType::Castling);
+}
+
+void Board::generateAllMoves(MoveIterator& list, int colour) const {
+    const Bitboard empty = emptySquares();
+    const Bitboard targets = empty | colorBB[colour ^ 1];
+    generatePawnCaptures(list, colour, colorBB[colour ^ 1]);
+    generatePawnPushes(list, colour, empty);
+    generateKnightMoves(list, colour, targets);
+    generateBishopMoves(list, colour, targets);
+    generateRookMoves(list, colour, targets);
+    generateQueenMoves(list, colour, targets);
+    generateKingMoves(list, colour, targets);
+    generateCastleMoves(list, colour);
+}
+
+void Board::generateCaptures(MoveIterator& list, int colour) const {
+    const Bitboard enemies = colorBB[colour ^ 1];
+    generatePawnCaptures(list, colour, enemies);
+    generateKnightMoves(list, colour, enemies);
+    generateBishopMoves(list, colour, enemies);
+    generateRookMoves(list, colour, enemies);
+    generateQueenMoves(list, colour, enemies);
+    generateKingMoves(list, colour, enemies);
+}
+
+void Board::generateNonCaptures(MoveIterator& list, int colour) const {
+    const Bitboard empty = emptySquares();
+    generatePawnPushes(list, colour, empty);
+    generateKnightMoves(list, colour, empty);
+    generateBishopMoves(list, colour, empty);
+    generateRookMoves(list, colour, empty);
+    generateQueenMoves(list, colour, empty);
+    generateKingMoves(list, colour, empty);
+    generateCastleMoves(list, colour);
+}
+
+void Board::generateQuietPromotions(MoveIterator& list, int colour, Bitboard targets) const {
+    const Bitboard empty = emptySquares();
+    Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]] & PrePromotionRank[colour];
+    while (pawns) {
+        const int from = popLsb(pawns);
+        Bitboard to = (colour == Color::White ? WhitePawnPushes[from] : BlackPawnPushes[from]) & targets & empty;
+        while (to) addPromotions(list, colour, from, popLsb(to), MoveType::Promotion);
+    }
+}
+
+void Board::generateEvasions(MoveIterator& list, int colour) const {
+    const int k = kingSquare[colour];
+    if (k == NoSquare) return;
+    const int* enemy = PieceOf[colour ^ 1];
+    const Bitboard occupancy = occupiedSquares();
+    const Bitboard queens = pieceBB[enemy[PieceType::Queen]];
+    const Bitboard diagonal = pieceBB[enemy[PieceType::Bishop]] | queens;
+    const Bitboard straight = pieceBB[enemy[PieceType::Rook]] | queens;
+
+    // The check mask: every checker and the squares between a sliding checker and the king. A line
+    // part runs through the king both ways, so it also holds squares behind the king; moves there
+    // are appended and rejected by the legality test.
+    Bitboard mask = 0;
+    const Bitboard bishopLines = diagonal ? bishopAttacks(k, occupancy) : 0;
+    const Bitboard rookLines = straight ? rookAttacks(k, occupancy) : 0;
+    if (bishopLines & diagonal) {
+        for (const Bitboard line : {DiagonalThrough[k], AntiDiagonalThrough[k]}) {
+            const Bitboard part = bishopLines & line;
+            if (part & diagonal) mask |= part;
+        }
+    }
+    if (rookLines & straight) {
+        for (const Bitboard line : {FileThrough[k], RankThrough[k]}) {
+            const Bitboard part = rookLines & line;
+            if (part & straight) mask |= part;
+        }
+    }
+    mask |= KnightAttacks[k] & pieceBB[enemy[PieceType::Knight]];
+    mask |= pawnPattern(colour, k) & pieceBB[enemy[PieceType::Pawn]];
+
+    const Bitboard targets = mask & ~colorBB[colour];
+    generatePawnCaptures(list, colour, mask & colorBB[colour ^ 1]);
+    generatePawnPushes(list, colour, mask & ~occupancy);
+    generateKnightMoves(list, colour, targets);
+    generateBishopMoves(list, colour, targets);
+    generateRookMoves(list, colour, targets);
+    generateQueenMoves(list, colour, targets);
+    generateKingMoves(list, colour, ~colorBB[colour]);
+}

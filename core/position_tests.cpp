@@ -1,0 +1,130 @@
+// The questions move generation and the search ask of a position: attacks, validity of moves that
+// did not come from a generator, captures, static exchange and draws.
+#include "core/board.h"
+
+namespace {
+
+constexpr int MaxSwaps = 32;
+
+Bitboard pawnPattern(int colour, int square) {
+    return colour == Color::White ? WhitePawnAttacks[square] : BlackPawnAttacks[square];
+}
+
+} // namespace
+
+bool Board::isAttacked(int colour, int square) const {
+    if (square == NoSquare) return false;
+    const int* enemy = PieceOf[colour ^ 1];
+    const Bitboard occupancy = occupiedSquares();
+    const Bitboard queens = pieceBB[enemy[PieceType::Queen]];
+    if (bishopAttacks(square, occupancy) & (pieceBB[enemy[PieceType::Bishop]] | queens)) return true;
+    if (rookAttacks(square, occupancy) & (pieceBB[enemy[PieceType::Rook]] | queens)) return true;
+    if (KnightAttacks[square] & pieceBB[enemy[PieceType::Knight]]) return true;
+    if (pawnPattern(colour, square) & pieceBB[enemy[PieceType::Pawn]]) return true;
+    return KingAttacks[square] & pieceBB[enemy[PieceType::King]];
+}
+
+bool Board::isMoveValid(const Move& move) const {
+    const int from = move.from, to = move.to;
+    if (from < 0 || from >= 64 || to < 0 || to >= 64) return false;
+    const int mover = squares[from];
+    if (mover == NoPiece) return false;
+    const int c = ColorOf[mover];
+    if (c == ColorOf[squares[to]] || c != sideToMove) return false;
+
+    const int type = TypeOf[mover];
+    const bool onPrePromotionRank = type == PieceType::Pawn && (PrePromotionRank[c] & SquareMask[from]);
+    if ((move.promotion != NoPiece) != onPrePromotionRank) return false;
+
+    // Castling: the rules of the castling generator, and nothing further.
+    if (type == PieceType::King && from == (c == Color::White ? 4 : 60) && (to == from + 2 || to == from - 2)) {
+        const int side = to == from + 2 ? CastleRight::KingSide : CastleRight::QueenSide;
+        const int crossed = to == from + 2 ? from + 1 : from - 1;
+        return !castled[c] && (castleRights[c] == 3 || castleRights[c] == side) && !inCheck &&
+               !(CastlePath[c][side] & occupiedSquares()) && !isAttacked(c, crossed) && !isAttacked(c, to);
+    }
+
+    const Bitboard occupancy = occupiedSquares();
+    const Bitboard target = SquareMask[to];
+    Bitboard reach = 0;
+    switch (type) {
+    case PieceType::Pawn: {
+        Bitboard captures = pawnPattern(c, from) & occupancy;
+        if (enPassant != NoSquare) captures |= pawnPattern(c, from) & SquareMask[enPassant + (c == Color::White ? 8 : -8)];
+        // A blocked first step blocks the double step too.
+        Bitboard pushes = c == Color::White ? WhitePawnPushes[from] : BlackPawnPushes[from];
+        if (pushes & occupancy & (c == Color::White ? SquareMask[from] << 8 : SquareMask[from] >> 8)) pushes = 0;
+        pushes &= ~occupancy;
+        reach = captures | pushes;
+        break;
+    }
+    case PieceType::Knight: reach = KnightAttacks[from]; break;
+    case PieceType::Bishop: reach = bishopAttacks(from, occupancy); break;
+    case PieceType::Rook: reach = rookAttacks(from, occupancy); break;
+    case PieceType::Queen: reach = queenAttacks(from, occupancy); break;
+    default: reach = KingAttacks[from]; break;
+    }
+    if (!(reach & target)) return false;
+    return isKingSafeAfter(move);
+}
+
+bool Board::isCapture(const Move& move) const {
+    if (squares[move.to] != NoPiece) return true;
+    return TypeOf[squares[move.from]] == PieceType::Pawn && enPassant != NoSquare &&
+           FileOf[move.from] != FileOf[move.to];
+}
+
+int Board::see(const Move& move) const {
+    const int t = move.to;
+    const int victim = squares[t];
+    if (victim == NoPiece) return 0;
+
+    Bitboard occupancy = occupiedSquares();
+    const Bitboard diagonalSliders = pieceBB[WhiteBishop] | pieceBB[BlackBishop] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
+    const Bitboard straightSliders = pieceBB[WhiteRook] | pieceBB[BlackRook] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
+    Bitboard attackers = (bishopAttacks(t, occupancy) & diagonalSliders) | (rookAttacks(t, occupancy) & straightSliders) |
+                         (KnightAttacks[t] & (pieceBB[WhiteKnight] | pieceBB[BlackKnight])) |
+                         (KingAttacks[t] & (pieceBB[WhiteKing] | pieceBB[BlackKing])) |
+                         (WhitePawnAttacks[t] & pieceBB[BlackPawn]) | (BlackPawnAttacks[t] & pieceBB[WhitePawn]);
+
+    int gain[MaxSwaps];
+    gain[0] = TypeOf[victim] == PieceType::King ? 12800 : PieceValue[victim];
+    int capturer = squares[move.from];
+    int capturerSquare = move.from;
+    int side = ColorOf[capturer];
+    Bitboard seen = 0;
+    int d = 0;
+    while (d < MaxSwaps - 1) {
+        seen |= attackers;
+        ++d;
+        gain[d] = PieceValue[capturer] - gain[d - 1];
+        attackers &= ~SquareMask[capturerSquare];
+        occupancy &= ~SquareMask[capturerSquare];
+        // Sliders behind the capturer join in.
+        attackers |= ((bishopAttacks(t, occupancy) & diagonalSliders) | (rookAttacks(t, occupancy) & straightSliders)) &
+                     occupancy & ~seen;
+        side ^= 1;
+        capturer = NoPiece;
+        for (int type = PieceType::Pawn; type <= PieceType::King; ++type) {
+            const Bitboard candidates = attackers & pieceBB[PieceOf[side][type]];
+            if (candidates) {
+                capturer = PieceOf[side][type];
+                capturerSquare = __builtin_ctzll(candidates);
+                break;
+            }
+        }
+        if (capturer == NoPiece) break;
+    }
+    for (int i = d - 2; i >= 0; --i) gain[i] = -(-gain[i] > gain[i + 1] ? -gain[i] : gain[i + 1]);
+    return gain[0];
+}
+
+bool Board::isDraw() const {
+    // Repetition: an earlier occurrence with the same side to move since the last irreversible move.
+    for (int i = 4; i <= halfmoveClock && i <= moveCounter; i += 2)
+        if (keyHistory[moveCounter - i] == key) return true;
+    // Insufficient material: bare kings, or a single minor piece on the whole board.
+    if (!pieceBB[WhitePawn] && !pieceBB[BlackPawn] && material[Color::White] + material[Color::Black] <= 30420)
+        return true;
+    return halfmoveClock >= 100;
+}
