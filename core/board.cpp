@@ -79,12 +79,13 @@ void Board::setFen(const std::string& fen) {
     const std::string castling = firstField(rest);
     castleRights[Color::White] = rightsFromField(castling, "KQ", 'K', 'Q');
     castleRights[Color::Black] = rightsFromField(castling, "kq", 'k', 'q');
-    // A right stands for a king and a rook at home; without them it is meaningless, and keeping it
-    // would let castling move pieces that are not there.
+    // A right stands for the side's one king and a rook at home; without them it is meaningless, and
+    // keeping it would let castling move pieces that are not there. Make and unmake rely on this.
     const int homeRank[2] = {0, 56};
     for (int c = Color::White; c <= Color::Black; ++c) {
         const int base = homeRank[c];
-        if (squares[base + 4] != PieceOf[c][PieceType::King]) castleRights[c] = 0;
+        const int king = PieceOf[c][PieceType::King];
+        if (squares[base + 4] != king || pieceCount[king] != 1) castleRights[c] = 0;
         if (squares[base + 7] != PieceOf[c][PieceType::Rook]) removeCastleRights(c, CastleRight::KingSide);
         if (squares[base + 0] != PieceOf[c][PieceType::Rook]) removeCastleRights(c, CastleRight::QueenSide);
     }

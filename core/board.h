@@ -90,9 +90,11 @@ public:
     int computePhase() const;
     void setPhase(int value) { phase = value < 0 ? 0 : value > 32 ? 32 : value; }
     void recordKey() { keyHistory[moveCounter] = key; }
-    int castleIndex() const { return CastleIndex[castleRights[Color::White]][castleRights[Color::Black]]; }
+    int castleIndex() const { return castleRights[Color::White] * 4 + castleRights[Color::Black]; }
     inline void putPiece(int piece, int square);
     inline void removePiece(int piece, int square);
+    // The steps of removePiece and putPiece for one piece going from one square to another.
+    inline void movePiece(int piece, int from, int to);
     void removeCastleRights(int colour, int bits) { castleRights[colour] &= ~bits; }
     Bitboard emptySquares() const { return ~occupiedSquares(); }
     Bitboard occupiedSquares() const { return colorBB[Color::White] | colorBB[Color::Black]; }
@@ -143,7 +145,9 @@ public:
     void test();
 
 private:
+    template <int Side> void doMoveAs(const Move& move, MoveBackup& backup);
     bool isKingSafeAfter(const Move& move) const;
+    template <int Us> bool isKingSafeAfterAs(const Move& move) const;
     void slideKeyHistory();
 };
 
@@ -173,6 +177,17 @@ inline void Board::removePiece(int piece, int square) {
     if (TypeOf[piece] == PieceType::King) kingSquare[colour] = NoSquare;
 }
 
+inline void Board::movePiece(int piece, int from, int to) {
+    const int colour = ColorOf[piece];
+    const Bitboard b = SquareMask[from] | SquareMask[to];
+    pieceBB[piece] ^= b;
+    colorBB[colour] ^= b;
+    squares[from] = NoPiece;
+    squares[to] = piece;
+    pstScore[colour] += PackedPst[piece][to] - PackedPst[piece][from];
+    kingSquare[colour] = TypeOf[piece] == PieceType::King ? to : kingSquare[colour];
+}
+
 // A generated move does not leave the mover's king attacked. Castling was fully tested when it was
 // generated. The lines through the from-square open, the captured piece (the pawn, en passant) leaves
 // the attackers, and the king is looked at from its square after the move.
@@ -182,26 +197,33 @@ inline bool Board::isLegal(const Move& move) const {
 }
 
 inline bool Board::isKingSafeAfter(const Move& move) const {
+    return ColorOf[squares[move.from]] == Color::White ? isKingSafeAfterAs<Color::White>(move)
+                                                       : isKingSafeAfterAs<Color::Black>(move);
+}
+
+template <int Us> inline bool Board::isKingSafeAfterAs(const Move& move) const {
+    constexpr int Them = Us ^ 1;
     const int from = move.from, to = move.to;
     const int mover = squares[from];
-    const int c = ColorOf[mover], e = c ^ 1;
-    const int k = TypeOf[mover] == PieceType::King ? to : kingSquare[c];
+    const int k = mover == PieceOf[Us][PieceType::King] ? to : kingSquare[Us];
     if (k == NoSquare) return true;
 
-    Bitboard enemies = colorBB[e];
+    Bitboard enemies = colorBB[Them];
     if (squares[to] != NoPiece) {
         enemies &= ~SquareMask[to];
-    } else if (TypeOf[mover] == PieceType::Pawn && enPassant != NoSquare && FileOf[from] != FileOf[to] &&
-               FileOf[to] == FileOf[enPassant]) {
+    } else if ((mover == PieceOf[Us][PieceType::Pawn]) & (enPassant != NoSquare) & (FileOf[from] != FileOf[to]) &
+               (FileOf[to] == FileOf[enPassant & 63])) {
         enemies &= ~SquareMask[enPassant];
     }
-    const Bitboard occupancy = (colorBB[c] ^ SquareMask[from]) | SquareMask[to] | enemies;
-    const int* enemy = PieceOf[e];
-    const Bitboard queens = pieceBB[enemy[PieceType::Queen]];
-    if (bishopAttacks(k, occupancy) & (pieceBB[enemy[PieceType::Bishop]] | queens) & enemies) return false;
-    if (rookAttacks(k, occupancy) & (pieceBB[enemy[PieceType::Rook]] | queens) & enemies) return false;
-    if (KnightAttacks[k] & pieceBB[enemy[PieceType::Knight]] & enemies) return false;
-    const Bitboard pawnPattern = c == Color::White ? WhitePawnAttacks[k] : BlackPawnAttacks[k];
-    if (pawnPattern & pieceBB[enemy[PieceType::Pawn]] & enemies) return false;
-    return !(KingAttacks[k] & pieceBB[enemy[PieceType::King]] & enemies);
+    const Bitboard occupancy = (colorBB[Us] ^ SquareMask[from]) | SquareMask[to] | enemies;
+    const Bitboard queens = pieceBB[PieceOf[Them][PieceType::Queen]];
+    // A slider is looked up only when one stands on the king's lines at all.
+    const Bitboard diagonal = (pieceBB[PieceOf[Them][PieceType::Bishop]] | queens) & enemies;
+    if ((bishopRays(k) & diagonal) && (bishopAttacks(k, occupancy) & diagonal)) return false;
+    const Bitboard straight = (pieceBB[PieceOf[Them][PieceType::Rook]] | queens) & enemies;
+    if ((rookRays(k) & straight) && (rookAttacks(k, occupancy) & straight)) return false;
+    if (KnightAttacks[k] & pieceBB[PieceOf[Them][PieceType::Knight]] & enemies) return false;
+    const Bitboard pawnPattern = Us == Color::White ? WhitePawnAttacks[k] : BlackPawnAttacks[k];
+    if (pawnPattern & pieceBB[PieceOf[Them][PieceType::Pawn]] & enemies) return false;
+    return !(KingAttacks[k] & pieceBB[PieceOf[Them][PieceType::King]] & enemies);
 }

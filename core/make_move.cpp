@@ -1,3 +1,5 @@
+#include <array>
+
 #include "core/board.h"
 
 namespace {
@@ -10,14 +12,42 @@ struct RookJump {
 constexpr RookJump ShortCastleRook[2] = {{7, 5}, {63, 61}};
 constexpr RookJump LongCastleRook[2] = {{0, 3}, {56, 59}};
 constexpr int KingHome[2] = {4, 60};
-constexpr int QueenRookHome[2] = {0, 56};
-constexpr int KingRookHome[2] = {7, 63};
+
+// The castling rights that survive a move, as white's bits | black's bits << 2, by the squares the move
+// leaves and reaches. A right stands for its king and rook at home (the FEN reader keeps no other),
+// so the king leaving e1 or e8 ends both rights of its side, and a rook leaving its corner, or taken
+// there, ends the right of that corner. A king taken at home (only an impossible position allows
+// it) leaves the rights alone, as the rights are about the rook that is taken.
+constexpr auto CastleKeptFrom = [] {
+    std::array<int, 64> kept{};
+    for (int& k : kept) k = 15;
+    kept[4] = 12;
+    kept[0] = 15 & ~CastleRight::QueenSide;
+    kept[7] = 15 & ~CastleRight::KingSide;
+    kept[60] = 3;
+    kept[56] = 15 & ~(CastleRight::QueenSide << 2);
+    kept[63] = 15 & ~(CastleRight::KingSide << 2);
+    return kept;
+}();
+constexpr auto CastleKeptTo = [] {
+    std::array<int, 64> kept = CastleKeptFrom;
+    kept[4] = kept[60] = 15;
+    return kept;
+}();
 
 } // namespace
 
 void Board::doMove(const Move& move, MoveBackup& backup) {
+    if (sideToMove == Color::White) {
+        doMoveAs<Color::White>(move, backup);
+    } else {
+        doMoveAs<Color::Black>(move, backup);
+    }
+}
+
+template <int Side> void Board::doMoveAs(const Move& move, MoveBackup& backup) {
     const int from = move.from, to = move.to, promotion = move.promotion;
-    const int s = sideToMove, t = s ^ 1;
+    constexpr int s = Side, t = Side ^ 1;
     const int mover = squares[from];
     const int victim = squares[to];
 
@@ -34,78 +64,72 @@ void Board::doMove(const Move& move, MoveBackup& backup) {
     backup.phase = phase;
     backup.halfmoveClock = halfmoveClock;
     backup.inCheck = inCheck;
+    backup.promoted = promotion != NoPiece;
 
-    Key k = key;
-    int capturedPiece = NoPiece;
+    Key k = key ^ ZobristSide[Color::White] ^ ZobristSide[Color::Black];
+    int capturedPiece = victim;
     int captureSquare = NoSquare;
     bool resetsClock = false;
 
-    removePiece(mover, from);
-    k ^= ZobristPiece[mover][from];
     if (victim != NoPiece) {
         removePiece(victim, to);
         k ^= ZobristPiece[victim][to];
-        capturedPiece = victim;
         captureSquare = to;
     }
-    backup.promoted = promotion != NoPiece;
-    const int placed = backup.promoted ? promotion : mover;
-    putPiece(placed, to);
-    k ^= ZobristPiece[placed][to];
+    if (backup.promoted) {
+        removePiece(mover, from);
+        putPiece(promotion, to);
+        k ^= ZobristPiece[mover][from] ^ ZobristPiece[promotion][to];
+    } else {
+        movePiece(mover, from, to);
+        k ^= ZobristPiece[mover][from] ^ ZobristPiece[mover][to];
+    }
 
-    // Castling rights, and the rook's jump when the king castles.
-    k ^= ZobristCastle[castleIndex()];
-    if (!castled[s] && castleRights[s]) {
-        if (mover == PieceOf[s][PieceType::King]) {
-            if (from == KingHome[s] && (to == from + 2 || to == from - 2)) {
-                const bool isShort = to == from + 2;
-                const RookJump jump = isShort ? ShortCastleRook[s] : LongCastleRook[s];
-                const int rook = PieceOf[s][PieceType::Rook];
-                const Bitboard bits = SquareMask[jump.from] | SquareMask[jump.to];
-                pieceBB[rook] ^= bits;
-                colorBB[s] ^= bits;
-                squares[jump.from] = NoPiece;
-                squares[jump.to] = rook;
-                pstScore[s] += PackedPst[rook][jump.to] - PackedPst[rook][jump.from];
-                k ^= ZobristPiece[rook][jump.from] ^ ZobristPiece[rook][jump.to];
-                if (s == Color::White) {
-                    (isShort ? backup.castledWhiteShort : backup.castledWhiteLong) = true;
-                } else {
-                    (isShort ? backup.castledBlackShort : backup.castledBlackLong) = true;
-                }
-                castled[s] = true;
-                resetsClock = true;
+    // Castling rights, and the rook's jump when the king castles. Nothing changes without rights.
+    if (castleRights[Color::White] | castleRights[Color::Black]) {
+        if (from == KingHome[s] && (to == from + 2 || to == from - 2) && mover == PieceOf[s][PieceType::King] &&
+            castleRights[s] && !castled[s]) {
+            const bool isShort = to == from + 2;
+            const RookJump jump = isShort ? ShortCastleRook[s] : LongCastleRook[s];
+            const int rook = PieceOf[s][PieceType::Rook];
+            movePiece(rook, jump.from, jump.to);
+            k ^= ZobristPiece[rook][jump.from] ^ ZobristPiece[rook][jump.to];
+            if (s == Color::White) {
+                (isShort ? backup.castledWhiteShort : backup.castledWhiteLong) = true;
+            } else {
+                (isShort ? backup.castledBlackShort : backup.castledBlackLong) = true;
             }
-            castleRights[s] = 0;
-        } else if (mover == PieceOf[s][PieceType::Rook]) {
-            if (from == QueenRookHome[s]) removeCastleRights(s, CastleRight::QueenSide);
-            if (from == KingRookHome[s]) removeCastleRights(s, CastleRight::KingSide);
+            castled[s] = true;
+            resetsClock = true;
+        }
+        const int kept = CastleKeptFrom[from] & (victim != NoPiece ? CastleKeptTo[to] : 15);
+        if (kept != 15) {
+            const int rightsBefore = castleIndex();
+            castleRights[Color::White] &= kept & 3;
+            castleRights[Color::Black] &= kept >> 2;
+            const int rightsAfter = castleIndex();
+            if (rightsAfter != rightsBefore) k ^= ZobristCastle[rightsBefore] ^ ZobristCastle[rightsAfter];
         }
     }
-    if (!castled[t] && castleRights[t] && victim == PieceOf[t][PieceType::Rook]) {
-        if (to == QueenRookHome[t]) removeCastleRights(t, CastleRight::QueenSide);
-        if (to == KingRookHome[t]) removeCastleRights(t, CastleRight::KingSide);
-    }
-    k ^= ZobristCastle[castleIndex()];
-    if (backup.enPassant != NoSquare) k ^= ZobristEnPassant[FileOf[backup.enPassant]];
 
-    // Pawn moves: en passant, the double step, and the pawn key.
+    // The en-passant pawn of the last move expires; a pawn's double step records a new one. Written
+    // without branches where the outcome is hard to predict.
+    const Key expiredKey = ZobristEnPassant[enPassant & 7];
+    k ^= enPassant != NoSquare ? expiredKey : 0;
     enPassant = NoSquare;
     if (TypeOf[mover] == PieceType::Pawn) {
         resetsClock = true;
-        pawnKey ^= ZobristPiece[mover][from];
-        if (!backup.promoted) pawnKey ^= ZobristPiece[mover][to];
-        if (backup.enPassant != NoSquare && victim == NoPiece && FileOf[from] != FileOf[to]) {
-            const int pawnSquare = backup.enPassant;
-            const int pawn = squares[pawnSquare];
-            removePiece(pawn, pawnSquare);
-            k ^= ZobristPiece[pawn][pawnSquare];
-            capturedPiece = pawn;
-            captureSquare = pawnSquare;
-        } else if (to - from == 16 || from - to == 16) {
-            enPassant = to;
-            k ^= ZobristEnPassant[FileOf[to]];
+        pawnKey ^= ZobristPiece[mover][from] ^ (backup.promoted ? 0 : ZobristPiece[mover][to]);
+        if ((victim == NoPiece) & (backup.enPassant != NoSquare) & (FileOf[from] != FileOf[to])) {
+            captureSquare = backup.enPassant;
+            capturedPiece = squares[captureSquare];
+            removePiece(capturedPiece, captureSquare);
+            k ^= ZobristPiece[capturedPiece][captureSquare];
         }
+        const bool doubleStep = (from ^ to) == 16;
+        const Key doubleStepKey = ZobristEnPassant[to & 7];
+        enPassant = doubleStep ? to : NoSquare;
+        k ^= doubleStep ? doubleStepKey : 0;
     }
 
     backup.captured = capturedPiece != NoPiece;
@@ -119,32 +143,29 @@ void Board::doMove(const Move& move, MoveBackup& backup) {
     if (backup.promoted) setPhase(phase - PhaseWeight[TypeOf[promotion]]);
     halfmoveClock = resetsClock ? 0 : halfmoveClock + 1;
 
-    k ^= ZobristSide[s] ^ ZobristSide[t];
     sideToMove = t;
     key = k;
     keyHistory[++moveCounter] = k;
 }
 
 void Board::undoMove(const MoveBackup& backup) {
-    removePiece(squares[backup.to], backup.to);
-    putPiece(backup.movingPiece, backup.from);
+    if (backup.promoted) {
+        removePiece(squares[backup.to], backup.to);
+        putPiece(backup.movingPiece, backup.from);
+    } else {
+        movePiece(backup.movingPiece, backup.to, backup.from);
+    }
     halfmoveClock = backup.halfmoveClock;
     phase = backup.phase;
     inCheck = backup.inCheck;
     if (backup.captured) putPiece(backup.capturedPiece, backup.captureSquare);
 
-    const bool white = backup.castledWhiteShort || backup.castledWhiteLong;
-    if (white || backup.castledBlackShort || backup.castledBlackLong) {
+    if (backup.castledWhiteShort | backup.castledWhiteLong | backup.castledBlackShort | backup.castledBlackLong) {
+        const bool white = backup.castledWhiteShort || backup.castledWhiteLong;
         const int c = white ? Color::White : Color::Black;
         const bool isShort = white ? backup.castledWhiteShort : backup.castledBlackShort;
         const RookJump jump = isShort ? ShortCastleRook[c] : LongCastleRook[c];
-        const int rook = PieceOf[c][PieceType::Rook];
-        const Bitboard bits = SquareMask[jump.from] | SquareMask[jump.to];
-        pieceBB[rook] ^= bits;
-        colorBB[c] ^= bits;
-        squares[jump.to] = NoPiece;
-        squares[jump.from] = rook;
-        pstScore[c] += PackedPst[rook][jump.from] - PackedPst[rook][jump.to];
+        movePiece(PieceOf[c][PieceType::Rook], jump.to, jump.from);
         castled[c] = false;
     }
 

@@ -27,7 +27,9 @@ constexpr int Done = 10;
 
 class MoveIterator {
 public:
-    MoveIterator() = default;
+    // Entries are written before they are read, so the array is left as it is: an empty list costs
+    // nothing to set up, at every node of the search.
+    MoveIterator() {}
     virtual ~MoveIterator() = default;
 
     void add(int from, int to, int promotion, int type) {
@@ -64,7 +66,9 @@ public:
     Move& at(uint64_t i) { return moves[i]; }
     const Move& at(uint64_t i) const { return moves[i]; }
 
-    alignas(64) Move moves[MaxMoves];
+    union {
+        alignas(64) Move moves[MaxMoves]; // entries at and beyond size hold nothing meaningful
+    };
     uint64_t size = 0;
     uint64_t cursor = 0;
     uint64_t mark = 0;

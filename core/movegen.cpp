@@ -39,19 +39,37 @@ void Board::generatePawnCaptures(MoveIterator& list, int colour, Bitboard target
 }
 
 void Board::generatePawnPushes(MoveIterator& list, int colour, Bitboard targets) const {
-    const Bitboard occupancy = occupiedSquares();
-    Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]];
-    while (pawns) {
-        const int from = popLsb(pawns);
-        const Bitboard pushes = colour == Color::White ? WhitePawnPushes[from] : BlackPawnPushes[from];
-        // An occupied first step blocks the double step as well.
-        const Bitboard front = colour == Color::White ? SquareMask[from] << 8 : SquareMask[from] >> 8;
-        Bitboard to = (pushes & occupancy & front) ? 0 : pushes & targets & ~occupancy;
-        if (PrePromotionRank[colour] & SquareMask[from]) {
-            while (to) addPromotions(list, colour, from, popLsb(to), MoveType::Promotion);
-        } else {
-            while (to) list.add(from, popLsb(to), NoPiece, MoveType::Quiet);
+    // All pawns at once: a pawn's single step, then its double step, pawns in square order. The
+    // pawns about to promote stand on the highest (white) or lowest (black) squares that can move.
+    const Bitboard empty = emptySquares();
+    const Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]];
+    const bool white = colour == Color::White;
+    const Bitboard single = (white ? pawns << 8 : pawns >> 8) & empty;
+    const Bitboard doubleFrom = white ? 0x0000000000FF0000ULL : 0x0000FF0000000000ULL;
+    const Bitboard doubles = (white ? (single & doubleFrom) << 8 : (single & doubleFrom) >> 8) & empty & targets;
+    const Bitboard promotions = white ? 0xFF00000000000000ULL : 0x00000000000000FFULL;
+    const int step = white ? 8 : -8;
+
+    auto addQuiet = [&](Bitboard steps) {
+        while (steps) {
+            const int to = popLsb(steps);
+            if (targets & SquareMask[to]) list.add(to - step, to, NoPiece, MoveType::Quiet);
+            if (doubles & SquareMask[to + step]) list.add(to - step, to + step, NoPiece, MoveType::Quiet);
         }
+    };
+    auto addPromotionSteps = [&](Bitboard steps) {
+        steps &= targets;
+        while (steps) {
+            const int to = popLsb(steps);
+            addPromotions(list, colour, to - step, to, MoveType::Promotion);
+        }
+    };
+    if (white) {
+        addQuiet(single & ~promotions);
+        addPromotionSteps(single & promotions);
+    } else {
+        addPromotionSteps(single & promotions);
+        addQuiet(single & ~promotions);
     }
 }
 
