@@ -62,8 +62,11 @@ void Board::setFen(const std::string& fen) {
         for (size_t i = slash; i-- > rankStart;) {
             const char ch = boardField[i];
             if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) {
+                // A colour has one king: the board keeps one king square per colour, so a second
+                // king would be invisible to every test of check.
                 const int piece = pieceFromLetter(ch);
-                if (square >= 0 && piece != NoPiece) putPiece(piece, square);
+                const bool extraKing = TypeOf[piece] == PieceType::King && pieceCount[piece] > 0;
+                if (square >= 0 && piece != NoPiece && !extraKing) putPiece(piece, square);
                 --square;
             } else if (ch >= '0' && ch <= '9') {
                 square -= ch - '0';
@@ -79,20 +82,20 @@ void Board::setFen(const std::string& fen) {
     const std::string castling = firstField(rest);
     castleRights[Color::White] = rightsFromField(castling, "KQ", 'K', 'Q');
     castleRights[Color::Black] = rightsFromField(castling, "kq", 'k', 'q');
-    // A right stands for the side's one king and a rook at home; without them it is meaningless, and
-    // keeping it would let castling move pieces that are not there. Make and unmake rely on this.
+    // A right stands for the king and a rook at home; without them it is meaningless, and keeping it
+    // would let castling move pieces that are not there. Make and unmake rely on this.
     const int homeRank[2] = {0, 56};
     for (int c = Color::White; c <= Color::Black; ++c) {
         const int base = homeRank[c];
         const int king = PieceOf[c][PieceType::King];
-        if (squares[base + 4] != king || pieceCount[king] != 1) castleRights[c] = 0;
+        if (squares[base + 4] != king) castleRights[c] = 0;
         if (squares[base + 7] != PieceOf[c][PieceType::Rook]) removeCastleRights(c, CastleRight::KingSide);
         if (squares[base + 0] != PieceOf[c][PieceType::Rook]) removeCastleRights(c, CastleRight::QueenSide);
     }
 
     // En passant: the named square lies behind the pawn that has just advanced two squares; the
-    // board records that pawn. The field counts only when the square is on the right rank and the
-    // pawn stands in front of it.
+    // board records that pawn. The field counts only when the square is on the right rank, the pawn
+    // stands in front of it, and the squares it crossed and came from are empty.
     rest = StringUtil::substringAfter(rest, " ");
     enPassant = NoSquare;
     if (rest.size() >= 2 && rest[0] >= 'a' && rest[0] <= 'h' && rest[1] >= '1' && rest[1] <= '8') {
@@ -100,7 +103,9 @@ void Board::setFen(const std::string& fen) {
         const int mover = sideToMove ^ 1; // the side that has just moved
         const int targetRank = mover == Color::White ? 2 : 5;
         const int pawnSquare = mover == Color::White ? target + 8 : target - 8;
-        if (RankOf[target] == targetRank && squares[pawnSquare] == PieceOf[mover][PieceType::Pawn])
+        const int startSquare = mover == Color::White ? target - 8 : target + 8;
+        if (RankOf[target] == targetRank && squares[pawnSquare] == PieceOf[mover][PieceType::Pawn] &&
+            squares[target] == NoPiece && squares[startSquare] == NoPiece)
             enPassant = pawnSquare;
     }
 

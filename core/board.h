@@ -146,6 +146,7 @@ public:
 
 private:
     template <int Side> void doMoveAs(const Move& move, MoveBackup& backup);
+    void saveState(MoveBackup& backup) const;
     bool isKingSafeAfter(const Move& move) const;
     template <int Us> bool isKingSafeAfterAs(const Move& move) const;
     void slideKeyHistory();

@@ -13,12 +13,12 @@ constexpr RookJump ShortCastleRook[2] = {{7, 5}, {63, 61}};
 constexpr RookJump LongCastleRook[2] = {{0, 3}, {56, 59}};
 constexpr int KingHome[2] = {4, 60};
 
-// The castling rights that survive a move, as white's bits | black's bits << 2, by the squares the move
-// leaves and reaches. A right stands for its king and rook at home (the FEN reader keeps no other),
-// so the king leaving e1 or e8 ends both rights of its side, and a rook leaving its corner, or taken
-// there, ends the right of that corner. A king taken at home (only an impossible position allows
-// it) leaves the rights alone, as the rights are about the rook that is taken.
-constexpr auto CastleKeptFrom = [] {
+// The castling rights that survive a move, as white's bits | black's bits << 2, by a square the
+// move leaves or captures on. A right stands for its king and rook at home (the FEN reader keeps no
+// other), so the king leaving e1 or e8 ends both rights of its side, and a rook leaving its corner,
+// or taken there, ends the right of that corner. A king taken at home (only an impossible position
+// allows it) ends its side's rights too, as nothing is left to castle with.
+constexpr auto CastleKept = [] {
     std::array<int, 64> kept{};
     for (int& k : kept) k = 15;
     kept[4] = 12;
@@ -29,13 +29,21 @@ constexpr auto CastleKeptFrom = [] {
     kept[63] = 15 & ~(CastleRight::KingSide << 2);
     return kept;
 }();
-constexpr auto CastleKeptTo = [] {
-    std::array<int, 64> kept = CastleKeptFrom;
-    kept[4] = kept[60] = 15;
-    return kept;
-}();
 
 } // namespace
+
+// What a null move needs to be taken back, and the part of every move's undo record it shares.
+inline void Board::saveState(MoveBackup& backup) const {
+    backup.castledWhiteShort = backup.castledWhiteLong = false;
+    backup.castledBlackShort = backup.castledBlackLong = false;
+    backup.key = key;
+    backup.pawnKey = pawnKey;
+    backup.castleRights[0] = castleRights[0];
+    backup.castleRights[1] = castleRights[1];
+    backup.enPassant = enPassant;
+    backup.phase = phase;
+    backup.halfmoveClock = halfmoveClock;
+}
 
 void Board::doMove(const Move& move, MoveBackup& backup) {
     if (sideToMove == Color::White) {
@@ -51,18 +59,10 @@ template <int Side> void Board::doMoveAs(const Move& move, MoveBackup& backup) {
     const int mover = squares[from];
     const int victim = squares[to];
 
-    backup.castledWhiteShort = backup.castledWhiteLong = false;
-    backup.castledBlackShort = backup.castledBlackLong = false;
-    backup.key = key;
-    backup.pawnKey = pawnKey;
+    saveState(backup);
     backup.from = from;
     backup.to = to;
     backup.movingPiece = mover;
-    backup.enPassant = enPassant;
-    backup.castleRights[0] = castleRights[0];
-    backup.castleRights[1] = castleRights[1];
-    backup.phase = phase;
-    backup.halfmoveClock = halfmoveClock;
     backup.inCheck = inCheck;
     backup.promoted = promotion != NoPiece;
 
@@ -102,7 +102,7 @@ template <int Side> void Board::doMoveAs(const Move& move, MoveBackup& backup) {
             castled[s] = true;
             resetsClock = true;
         }
-        const int kept = CastleKeptFrom[from] & (victim != NoPiece ? CastleKeptTo[to] : 15);
+        const int kept = CastleKept[from] & CastleKept[to];
         if (kept != 15) {
             const int rightsBefore = castleIndex();
             castleRights[Color::White] &= kept & 3;
@@ -179,15 +179,7 @@ void Board::undoMove(const MoveBackup& backup) {
 }
 
 void Board::doNullMove(MoveBackup& backup) {
-    backup.castledWhiteShort = backup.castledWhiteLong = false;
-    backup.castledBlackShort = backup.castledBlackLong = false;
-    backup.key = key;
-    backup.pawnKey = pawnKey;
-    backup.castleRights[0] = castleRights[0];
-    backup.castleRights[1] = castleRights[1];
-    backup.enPassant = enPassant;
-    backup.phase = phase;
-    backup.halfmoveClock = halfmoveClock;
+    saveState(backup);
 
     ++halfmoveClock;
     if (enPassant != NoSquare) {

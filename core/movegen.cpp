@@ -22,6 +22,15 @@ void addTargets(MoveIterator& list, int from, Bitboard targets) {
     while (targets) list.add(from, popLsb(targets));
 }
 
+// The moves of every piece of a set, lowest square first, onto its attacked squares within targets.
+template <typename Attacks>
+void addPieceMoves(MoveIterator& list, Bitboard pieces, Bitboard targets, Attacks attacks) {
+    while (pieces) {
+        const int from = popLsb(pieces);
+        addTargets(list, from, attacks(from) & targets);
+    }
+}
+
 } // namespace
 
 void Board::generatePawnCaptures(MoveIterator& list, int colour, Bitboard targets) const {
@@ -39,8 +48,8 @@ void Board::generatePawnCaptures(MoveIterator& list, int colour, Bitboard target
 }
 
 void Board::generatePawnPushes(MoveIterator& list, int colour, Bitboard targets) const {
-    // All pawns at once: a pawn's single step, then its double step, pawns in square order. The
-    // pawns about to promote stand on the highest (white) or lowest (black) squares that can move.
+    // All pawn steps found at once, handed out pawn by pawn in square order. The pawns about to
+    // promote stand on the highest (white) or lowest (black) squares from which a pawn can move.
     const Bitboard empty = emptySquares();
     const Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]];
     const bool white = colour == Color::White;
@@ -50,11 +59,15 @@ void Board::generatePawnPushes(MoveIterator& list, int colour, Bitboard targets)
     const Bitboard promotions = white ? 0xFF00000000000000ULL : 0x00000000000000FFULL;
     const int step = white ? 8 : -8;
 
+    // A pawn's targets go lowest square first: for black the double step comes before the single.
     auto addQuiet = [&](Bitboard steps) {
         while (steps) {
             const int to = popLsb(steps);
-            if (targets & SquareMask[to]) list.add(to - step, to, NoPiece, MoveType::Quiet);
-            if (doubles & SquareMask[to + step]) list.add(to - step, to + step, NoPiece, MoveType::Quiet);
+            const bool once = targets & SquareMask[to];
+            const bool twice = doubles & SquareMask[to + step];
+            if (once && white) list.add(to - step, to, NoPiece, MoveType::Quiet);
+            if (twice) list.add(to - step, to + step, NoPiece, MoveType::Quiet);
+            if (once && !white) list.add(to - step, to, NoPiece, MoveType::Quiet);
         }
     };
     auto addPromotionSteps = [&](Bitboard steps) {
@@ -74,38 +87,26 @@ void Board::generatePawnPushes(MoveIterator& list, int colour, Bitboard targets)
 }
 
 void Board::generateKnightMoves(MoveIterator& list, int colour, Bitboard targets) const {
-    Bitboard knights = pieceBB[PieceOf[colour][PieceType::Knight]];
-    while (knights) {
-        const int from = popLsb(knights);
-        addTargets(list, from, KnightAttacks[from] & targets);
-    }
+    addPieceMoves(list, pieceBB[PieceOf[colour][PieceType::Knight]], targets,
+                  [](int from) { return KnightAttacks[from]; });
 }
 
 void Board::generateBishopMoves(MoveIterator& list, int colour, Bitboard targets) const {
     const Bitboard occupancy = occupiedSquares();
-    Bitboard bishops = pieceBB[PieceOf[colour][PieceType::Bishop]];
-    while (bishops) {
-        const int from = popLsb(bishops);
-        addTargets(list, from, bishopAttacks(from, occupancy) & targets);
-    }
+    addPieceMoves(list, pieceBB[PieceOf[colour][PieceType::Bishop]], targets,
+                  [occupancy](int from) { return bishopAttacks(from, occupancy); });
 }
 
 void Board::generateRookMoves(MoveIterator& list, int colour, Bitboard targets) const {
     const Bitboard occupancy = occupiedSquares();
-    Bitboard rooks = pieceBB[PieceOf[colour][PieceType::Rook]];
-    while (rooks) {
-        const int from = popLsb(rooks);
-        addTargets(list, from, rookAttacks(from, occupancy) & targets);
-    }
+    addPieceMoves(list, pieceBB[PieceOf[colour][PieceType::Rook]], targets,
+                  [occupancy](int from) { return rookAttacks(from, occupancy); });
 }
 
 void Board::generateQueenMoves(MoveIterator& list, int colour, Bitboard targets) const {
     const Bitboard occupancy = occupiedSquares();
-    Bitboard queens = pieceBB[PieceOf[colour][PieceType::Queen]];
-    while (queens) {
-        const int from = popLsb(queens);
-        addTargets(list, from, queenAttacks(from, occupancy) & targets);
-    }
+    addPieceMoves(list, pieceBB[PieceOf[colour][PieceType::Queen]], targets,
+                  [occupancy](int from) { return queenAttacks(from, occupancy); });
 }
 
 void Board::generateKingMoves(MoveIterator& list, int colour, Bitboard targets) const {

@@ -35,6 +35,9 @@ bool Board::isMoveValid(const Move& move) const {
     const int type = TypeOf[mover];
     const bool onPrePromotionRank = type == PieceType::Pawn && (PrePromotionRank[c] & SquareMask[from]);
     if ((move.promotion != NoPiece) != onPrePromotionRank) return false;
+    // A pawn turns into a knight, bishop, rook or queen of its own colour, nothing else.
+    if (onPrePromotionRank && (move.promotion < PieceOf[c][PieceType::Knight] || move.promotion > PieceOf[c][PieceType::Queen]))
+        return false;
 
     // Castling: the rules of the castling generator, and nothing further.
     if (type == PieceType::King && from == (c == Color::White ? 4 : 60) && (to == from + 2 || to == from - 2)) {
