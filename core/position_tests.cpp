@@ -81,6 +81,7 @@ int Board::see(const Move& move) const {
     const int t = move.to;
     const int victim = squares[t];
     if (victim == NoPiece) return 0;
+    if (TypeOf[victim] == PieceType::King) return 12800;
 
     Bitboard occupancy = occupiedSquares();
     const Bitboard diagonalSliders = pieceBB[WhiteBishop] | pieceBB[BlackBishop] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
@@ -91,7 +92,7 @@ int Board::see(const Move& move) const {
                          (WhitePawnAttacks[t] & pieceBB[BlackPawn]) | (BlackPawnAttacks[t] & pieceBB[WhitePawn]);
 
     int gain[MaxSwaps];
-    gain[0] = TypeOf[victim] == PieceType::King ? 12800 : PieceValue[victim];
+    gain[0] = PieceValue[victim];
     int capturer = squares[move.from];
     int capturerSquare = move.from;
     int side = ColorOf[capturer];

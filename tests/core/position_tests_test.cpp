@@ -1,1 +1,653 @@
+// The questions asked of a position: attacked squares, check, legality of generated moves, validity of
+// moves from elsewhere, captures, static exchange and draws.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+
+namespace {
+
+constexpr int sq(const char* name) {
+    return (name[0] - 'a') + 8 * (name[1] - '1');
+}
+
+Board fromFen(const std::string& fen) {
+    Board b;
+    b.setFen(fen);
+    b.isCheck(b.sideToMove);
+    return b;
+}
+
+int promotionType(char letter) {
+    switch (letter) {
+    case 'q':
+        return PieceType::Queen;
+    case 'r':
+        return PieceType::Rook;
+    case 'b':
+        return PieceType::Bishop;
+    case 'n':
+        return PieceType::Knight;
+    default:
+        return PieceType::NoPieceType;
+    }
+}
+
+// A move in coordinate notation; the promotion piece takes the colour of the side to move.
+Move parseMove(const Board& b, const std::string& text) {
+    const int type = text.size() > 4 ? promotionType(text[4]) : PieceType::NoPieceType;
+    return Move(sq(text.c_str()), sq(text.c_str() + 2), PieceOf[b.sideToMove][type]);
+}
+
+// The generated move with these squares and promotion, as the generators type it.
+Move generated(const Board& b, const std::string& text) {
+    const Move wanted = parseMove(b, text);
+    MoveIterator list;
+    b.generateAllMoves(list, b.sideToMove);
+    for (uint64_t i = 0; i < list.size; ++i)
+        if (list.at(i) == wanted && list.at(i).promotion == wanted.promotion) return list.at(i);
+    ADD_FAILURE() << text << " is not generated";
+    return wanted;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Attacks and check
+
+TEST(IsAttacked, EachKindOfAttacker) {
+    const struct {
+        const char* fen;
+        int colour; // whose square is attacked (the attackers are the other colour)
+        const char* square;
+        bool attacked;
+    } cases[] = {
+        // pawns attack forward only, diagonally
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::Black, "d5", true},
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::Black, "f5", true},
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::Black, "e5", false},
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::Black, "d3", false},
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::White, "e4", true},
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::White, "c4", true},
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::White, "d4", false},
+        {"8/8/8/3p4/4P3/8/8/8 w - - 0 1", Color::White, "e6", false},
+        {"8/8/8/8/8/8/P7/8 w - - 0 1", Color::Black, "b3", true},
+        {"8/8/8/8/8/8/P7/8 w - - 0 1", Color::Black, "h1", false}, // no wrap to the h-file
+        {"8/8/8/8/8/8/7P/8 w - - 0 1", Color::Black, "a4", false},
+        // knights
+        {"8/8/8/8/8/2N5/8/8 w - - 0 1", Color::Black, "b1", true},
+        {"8/8/8/8/8/2N5/8/8 w - - 0 1", Color::Black, "a4", true},
+        {"8/8/8/8/8/2N5/8/8 w - - 0 1", Color::Black, "e4", true},
+        {"8/8/8/8/8/2N5/8/8 w - - 0 1", Color::Black, "d5", true},
+        {"8/8/8/8/8/2N5/8/8 w - - 0 1", Color::Black, "c4", false},
+        {"8/8/8/8/8/2N5/8/8 w - - 0 1", Color::White, "e4",
+         false}, // a piece does not attack for its own side
+        {"8/8/8/8/8/8/8/7n w - - 0 1", Color::White, "g3", true},
+        {"8/8/8/8/8/8/8/7n w - - 0 1", Color::White, "a2", false},
+        // sliders stop at the first piece, of either colour
+        {"8/8/8/4p3/8/8/1B6/8 w - - 0 1", Color::Black, "e5", true},
+        {"8/8/8/4p3/8/8/1B6/8 w - - 0 1", Color::Black, "f6", false},
+        {"8/8/8/4p3/8/8/1B6/8 w - - 0 1", Color::Black, "a1", true},
+        {"8/8/8/4p3/8/8/1B6/8 w - - 0 1", Color::Black, "b3", false},
+        {"8/8/8/8/R2P2p1/8/8/8 w - - 0 1", Color::Black, "c4", true},
+        {"8/8/8/8/R2P2p1/8/8/8 w - - 0 1", Color::Black, "e4", false},
+        {"8/8/8/8/R2P2p1/8/8/8 w - - 0 1", Color::Black, "a8", true},
+        {"8/8/8/8/R2P2p1/8/8/8 w - - 0 1", Color::Black, "b5", false},
+        {"7k/8/8/8/8/8/8/Q7 w - - 0 1", Color::Black, "h8", true},
+        {"7k/8/8/8/8/8/8/Q6k w - - 0 1", Color::Black, "h1", true},
+        {"7k/8/8/8/8/8/8/Q7 w - - 0 1", Color::Black, "b3", false},
+        {"8/8/8/8/8/8/8/r2P3K w - - 0 1", Color::White, "h1", false},
+        {"8/8/8/8/8/8/8/r2p3K w - - 0 1", Color::White, "h1", false},
+        {"8/8/8/8/r3K3/8/8/8 w - - 0 1", Color::White, "f4", false}, // the king itself blocks
+        {"8/8/8/8/r3K3/8/8/8 w - - 0 1", Color::White, "d4", true},
+        // kings
+        {"8/8/8/8/4k3/8/8/8 w - - 0 1", Color::White, "d3", true},
+        {"8/8/8/8/4k3/8/8/8 w - - 0 1", Color::White, "f5", true},
+        {"8/8/8/8/4k3/8/8/8 w - - 0 1", Color::White, "e6", false},
+        {"8/8/8/8/4k3/8/8/8 w - - 0 1", Color::White, "c4", false},
+        {"k7/8/8/8/8/8/8/8 w - - 0 1", Color::White, "h8", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.square);
+        const Board b = fromFen(c.fen);
+        EXPECT_EQ(b.isAttacked(c.colour, sq(c.square)), c.attacked);
+    }
+}
+
+TEST(IsAttacked, NoSquareIsNeverAttacked) {
+    const Board b =
+        fromFen("qqqqqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ w - - 0 1");
+    EXPECT_FALSE(b.isAttacked(Color::White, NoSquare));
+    EXPECT_FALSE(b.isAttacked(Color::Black, NoSquare));
+}
+
+TEST(IsCheck, StoresTheAnswerForWhicheverColourIsAsked) {
+    Board b = fromFen("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
+    b.inCheck = false;
+    EXPECT_TRUE(b.isCheck(Color::White));
+    EXPECT_TRUE(b.inCheck);
+    EXPECT_FALSE(b.isCheck(Color::Black));
+    EXPECT_FALSE(b.inCheck);
+
+    // A colour without a king is never in check.
+    Board kingless = fromFen("8/8/8/8/8/8/8/R3k3 w - - 0 1");
+    EXPECT_TRUE(kingless.isCheck(Color::Black));
+    EXPECT_TRUE(kingless.inCheck);
+    EXPECT_FALSE(kingless.isCheck(Color::White));
+    EXPECT_FALSE(kingless.inCheck);
+    Board empty = fromFen("8/8/8/8/8/8/8/8 b - - 0 1");
+    empty.inCheck = true;
+    EXPECT_FALSE(empty.isCheck(Color::Black));
+    EXPECT_FALSE(empty.inCheck);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Legality of generated moves
+
+TEST(IsLegal, KingSafetyAfterTheMove) {
+    const struct {
+        const char* fen;
+        const char* move;
+        bool legal;
+    } cases[] = {
+        // En passant that empties the king's rank, for either colour; and the same capture without the rook.
+        {"8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", "b5c6", false},
+        {"8/8/8/KPp5/8/8/8/4k3 w - c6 0 1", "b5c6", true},
+        {"8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", "b5b6", true},
+        {"8/8/8/8/R2Pp2k/8/8/K7 b - d3 0 1", "e4d3", false},
+        {"8/8/8/8/R2Pp2k/8/8/K7 b - d3 0 1", "e4e3", true},
+        // En passant along a pin: the pawn stays on the diagonal; a push leaves it.
+        {"8/7k/8/8/3Pp3/8/8/1B2K3 b - d3 0 1", "e4d3", true},
+        {"8/7k/8/8/3Pp3/8/8/1B2K3 b - d3 0 1", "e4e3", false},
+        // En passant that takes the checking pawn.
+        {"8/8/8/3pP3/4K3/8/8/k7 w - d6 0 1", "e5d6", true},
+        {"8/8/8/3pP3/4K3/8/8/k7 w - d6 0 1", "e5e6", false},
+        // The king steps along the checking line: its old square no longer blocks.
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1f1", false},
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1d1", false},
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1e2", true},
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1d2", true},
+        {"4k3/8/8/8/1b6/8/3K4/8 w - - 0 1", "d2e1", false},
+        {"4k3/8/8/8/1b6/8/3K4/8 w - - 0 1", "d2c3", false},
+        {"4k3/8/8/8/1b6/8/3K4/8 w - - 0 1", "d2e2", true},
+        {"4k3/8/8/8/1b6/8/3K4/8 w - - 0 1", "d2d1", true},
+        {"4k3/4q3/8/8/8/8/8/4K3 w - - 0 1", "e1e2", false},
+        // Pinned pieces move along the pin line only.
+        {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", false},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", true},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e7", true},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", false},
+        {"4k3/8/8/8/8/2b5/3B4/4K3 w - - 0 1", "d2c3", true},
+        {"4k3/8/8/8/8/2b5/3B4/4K3 w - - 0 1", "d2e3", false},
+        // Captures by the king, defended or not.
+        {"4k3/8/8/8/8/4p3/3r4/4K3 w - - 0 1", "e1d2", false},
+        {"4k3/8/8/8/8/4p3/3r4/4K3 w - - 0 1", "e1f1", true},
+        {"4k3/8/8/8/8/4p3/3r4/4K3 w - - 0 1", "e1d1", false},
+        {"4k3/8/8/8/8/4p3/3r4/4K3 w - - 0 1", "e1f2", false},
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", true},
+        // Capturing the checker, and interposing, with a free piece.
+        {"4k3/8/8/8/8/8/1R6/r3K3 w - - 0 1", "b2b1", true},
+        {"4k3/8/8/8/8/8/1R6/r3K3 w - - 0 1", "b2a2", false},
+        {"4k3/8/8/8/8/8/R7/r3K3 w - - 0 1", "a2a1", true},
+        // The other king, pawns and knights.
+        {"8/8/8/8/8/3k4/8/4K3 w - - 0 1", "e1e2", false},
+        {"8/8/8/8/8/3k4/8/4K3 w - - 0 1", "e1d2", false},
+        {"8/8/8/8/8/3k4/8/4K3 w - - 0 1", "e1f2", true},
+        {"4k3/8/8/8/8/3p4/8/4K3 w - - 0 1", "e1e2", false},
+        {"4k3/8/8/8/8/3p4/8/4K3 w - - 0 1", "e1d2", true},
+        {"4k3/8/8/8/8/5n2/8/4K3 w - - 0 1", "e1d2", false},
+        {"4k3/8/8/8/8/5n2/8/4K3 w - - 0 1", "e1e2", true},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "e8e7", true},
+        {"4k3/8/4P3/8/8/8/8/4K3 b - - 0 1", "e8d7", false},
+        {"4k3/8/4P3/8/8/8/8/4K3 b - - 0 1", "e8f7", false},
+        {"4k3/8/4P3/8/8/8/8/4K3 b - - 0 1", "e8e7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        const Board b = fromFen(c.fen);
+        EXPECT_EQ(b.isLegal(generated(b, c.move)), c.legal);
+    }
+}
+
+// Legality is exactly "the mover's king is not attacked after the move".
+TEST(IsLegal, AgreesWithMakingTheMove) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "8/8/3p4/1Pp4r/1K3p2/6k1/4P1P1/1R6 w - c6 0 3",
+        "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",
+        "4k3/8/8/8/1b6/8/8/R3K2r w Q - 0 1",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        Board b = fromFen(fen);
+        const int side = b.sideToMove;
+        MoveIterator list;
+        b.generateAllMoves(list, side);
+        for (uint64_t i = 0; i < list.size; ++i) {
+            const Move& m = list.at(i);
+            if (m.type == MoveType::Castling) continue;
+            MoveBackup backup;
+            Board after = b;
+            after.doMove(m, backup);
+            EXPECT_EQ(b.isLegal(m), !after.isAttacked(side, after.kingSquare[side])) << m.toString();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Validity of moves that did not come from a generator
+
+TEST(IsMoveValid, Table) {
+    const struct {
+        const char* fen;
+        const char* move;
+        bool valid;
+    } cases[] = {
+        // side, squares and reach
+        {StartFen, "e2e4", true},
+        {StartFen, "g1f3", true},
+        {StartFen, "e3e4", false}, // from an empty square
+        {StartFen, "e7e5", false}, // a piece of the side not to move
+        {StartFen, "d1d2", false}, // onto an own piece
+        {StartFen, "e2e5", false},
+        {StartFen, "e2d3", false}, // a diagonal step onto an empty square
+        {StartFen, "f1c4", false}, // through a pawn
+        {StartFen, "a1a3", false},
+        {StartFen, "g1g3", false},
+        {StartFen, "e1e3", false},
+        {StartFen, "d1h5", false},
+        {StartFen, "h2a3", false}, // no wrap around the board
+        {"rnbqkbnr/pppppppp/8/8/8/4n3/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e3", false},
+        {"rnbqkbnr/pppppppp/8/8/8/4n3/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", false},
+        {"rnbqkbnr/pppppppp/8/8/8/4n3/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2e3", true},
+        {"rnbqkbnr/pppppppp/8/8/8/4n3/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "f2e3", true},
+        {"rnbqkbnr/pppppppp/8/8/4n3/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e3", true},
+        {"rnbqkbnr/pppppppp/8/8/4n3/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", false},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e7e5", true},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e7e4", false},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "d7e6", false},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e4e5", false},
+        {"4k3/8/8/8/8/8/4P3/3K4 w - - 0 1", "e2e1", false}, // backwards
+        {"4k3/8/8/8/8/8/4p3/4K3 b - - 0 1", "e2e3", false},
+        // en passant
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e5d6", true},
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e5f6", false},
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "e5d6", false},
+        {"8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", "b5c6", false},
+        // promotions
+        {"8/P3k3/8/8/8/8/8/4K3 w - - 0 1", "a7a8", false},
+        {"8/P3k3/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", true},
+        {"8/P3k3/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", true},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8", false},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8r", true},
+        {"8/4k3/8/8/8/8/p7/4K3 b - - 0 1", "a2a1", false},
+        {"8/4k3/8/8/8/8/p7/4K3 b - - 0 1", "a2a1b", true},
+        {StartFen, "e2e4q", false},
+        {StartFen, "g1f3n", false},
+        {"8/4k3/P7/8/8/8/8/4K3 w - - 0 1", "a6a7q", false},
+        {"8/4k3/8/8/8/8/P7/4K3 w - - 0 1", "a2a3q", false},
+        // castling
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", true},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", true},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1", "e1g1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w kq - 0 1", "e1c1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "e1g1", true},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "e1c1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "e1g1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "e1c1", true},
+        {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false}, // in check
+        {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},
+        {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false}, // f1 attacked
+        {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", true},
+        {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false}, // g1 attacked
+        {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},  // d1 attacked
+        {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", true},
+        {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false}, // c1 attacked
+        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", true},  // only b1 attacked
+        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", "e1c1", false},  // b1 occupied
+        {"4k3/8/8/8/8/8/8/R1n1K2R w KQ - 0 1", "e1c1", false},
+        {"4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1", "e1g1", false},
+        {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", "e1g1", false},
+        {"r3k2r/8/8/8/8/8/8/4K2B b kq - 0 1", "e8c8", true}, // the rook may be attacked
+        {"r3k2r/8/8/8/8/8/8/4K2B b kq - 0 1", "e8g8", true},
+        {"r3k2r/8/8/8/8/8/8/4K3 b q - 0 1", "e8g8", false},
+        {"r3k2r/8/8/8/8/8/3N4/4K3 b kq - 0 1", "e8g8", true},
+        {"r3k2r/8/8/8/8/7B/8/4K3 b kq - 0 1", "e8c8", false}, // c8 attacked
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1g1", false},
+        // king safety
+        {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", false},
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1f1", false},
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1e2", true},
+        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3d4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        const Board b = fromFen(c.fen);
+        EXPECT_EQ(b.isMoveValid(parseMove(b, c.move)), c.valid);
+    }
+}
+
+TEST(IsMoveValid, RejectsMovesWithoutSquaresAndTheCastledSide) {
+    Board b = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Move allZero;
+    allZero.from = allZero.to = allZero.promotion = 0;
+    EXPECT_FALSE(b.isMoveValid(allZero));
+    EXPECT_FALSE(b.isMoveValid(EmptyMove));
+    Move toNowhere(sq("a1"), NoSquare, NoPiece);
+    EXPECT_FALSE(b.isMoveValid(toNowhere));
+
+    // A side that has castled does not castle again, whatever its rights say.
+    ASSERT_TRUE(b.isMoveValid(parseMove(b, "e1g1")));
+    b.castled[Color::White] = true;
+    EXPECT_FALSE(b.isMoveValid(parseMove(b, "e1g1")));
+    EXPECT_FALSE(b.isMoveValid(parseMove(b, "e1c1")));
+    EXPECT_TRUE(b.isMoveValid(parseMove(b, "e1f1")));
+}
+
+// A pawn turns into a knight, bishop, rook or queen of its own colour, nothing else.
+TEST(IsMoveValid, PromotionPieces) {
+    const Board white = fromFen("8/P3k3/8/8/8/8/8/4K3 w - - 0 1");
+    const Board black = fromFen("8/4k3/8/8/8/8/p7/4K3 b - - 0 1");
+    for (int piece = 0; piece < NoPiece; ++piece) {
+        SCOPED_TRACE(piece);
+        const int type = TypeOf[piece];
+        const bool promotes = type != PieceType::Pawn && type != PieceType::King;
+        EXPECT_EQ(white.isMoveValid(Move(sq("a7"), sq("a8"), piece)),
+                  promotes && ColorOf[piece] == Color::White);
+        EXPECT_EQ(black.isMoveValid(Move(sq("a2"), sq("a1"), piece)),
+                  promotes && ColorOf[piece] == Color::Black);
+    }
+}
+
+// Every (from, to, promotion) of the board is valid exactly when it is a legal generated move.
+TEST(IsMoveValid, AgreesWithTheGenerators) {
+    const char* const fens[] = {
+        StartFen,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 3",
+        "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",
+        "r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1",
+        "4k3/8/8/8/1b6/8/8/R3K2r w Q - 0 1",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        const Board b = fromFen(fen);
+        MoveIterator list;
+        b.generateAllMoves(list, b.sideToMove);
+        std::vector<Move> legal;
+        for (uint64_t i = 0; i < list.size; ++i)
+            if (b.isLegal(list.at(i))) legal.push_back(list.at(i));
+        for (int from = 0; from < 64; ++from) {
+            for (int to = 0; to < 64; ++to) {
+                for (const bool promotes : {false, true}) {
+                    const Move m(from, to, promotes ? PieceOf[b.sideToMove][PieceType::Knight] : NoPiece);
+                    const bool expected = std::any_of(legal.begin(), legal.end(), [&](const Move& g) {
+                        return g == m && (g.promotion != NoPiece) == promotes;
+                    });
+                    EXPECT_EQ(b.isMoveValid(m), expected) << m.toString();
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Captures
+
+TEST(IsCapture, Table) {
+    const struct {
+        const char* fen;
+        const char* move;
+        bool capture;
+    } cases[] = {
+        {StartFen, "e2e4", false},
+        {StartFen, "g1f3", false},
+        {"r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 3 4", "b5c6", true},
+        {"r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 3 4", "f3e5", true},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", true},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5d6", true},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5e6", false},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "g1f3", false},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3", "e5f6", false},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", true},
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", true},
+        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", "e1f1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        const Board b = fromFen(c.fen);
+        EXPECT_EQ(b.isCapture(parseMove(b, c.move)), c.capture);
+    }
+}
+
+// Every generated capture, and no other generated move, takes a piece when it is made.
+TEST(IsCapture, AgreesWithMakingTheMove) {
+    for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                            "rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 3",
+                            "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"}) {
+        SCOPED_TRACE(fen);
+        Board b = fromFen(fen);
+        MoveIterator list;
+        b.generateAllMoves(list, b.sideToMove);
+        for (uint64_t i = 0; i < list.size; ++i) {
+            const Move& m = list.at(i);
+            Board after = b;
+            MoveBackup backup;
+            after.doMove(m, backup);
+            EXPECT_EQ(b.isCapture(m), backup.captured) << m.toString();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Static exchange
+
+TEST(See, Table) {
+    const struct {
+        const char* fen;
+        const char* move;
+        int value;
+    } cases[] = {
+        // an undefended piece is won outright
+        {"4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 415},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1", "d5e4", 100},
+        // pawn takes a knight that a pawn defends
+        {"4k3/8/4p3/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 315},
+        // queen takes a pawn that a pawn defends; with a pawn of its own behind, that pawn wins one back
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", -1180},
+        {"4k3/8/2p5/3p4/4P3/8/8/3QK3 w - - 0 1", "d1d5", -1080},
+        // knight takes a pawn defended by a pawn
+        {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", -315},
+        // rook against rook on the d-file, then with a second rook behind the first
+        {"3rk3/8/8/3p4/3R4/8/8/4K3 w - - 0 1", "d4d5", -540},
+        {"3rk3/8/8/3p4/3R4/8/8/3RK3 w - - 0 1", "d4d5", 100},
+        {"3rk3/8/8/3p4/3R4/8/8/3QK3 w - - 0 1", "d4d5", 100},
+        // a pawn defended by a pawn, taken by a pawn
+        {"4k3/8/8/3p4/4P3/5P2/8/4K3 b - - 0 1", "d5e4", 0},
+        // the defender stops when taking back loses: the queen does not take the pawn
+        {"3qk3/8/8/3r4/4P3/8/8/4K3 w - - 0 1", "e4d5", 540},
+        // the cheapest defender takes back first: the knight before the queen
+        {"3qk3/8/5n2/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", -540},
+        // a long exchange with x-rays on both sides: the knight is lost for a pawn
+        {"1k1r3q/1ppn3p/p4b2/4p3/8/P2N2P1/1PP1R1BP/2K1Q3 w - - 0 1", "d3e5", -315},
+        // an undefended pawn taken by a rook with a queen behind it
+        {"1k1r4/1pp4p/p7/4p3/8/P5P1/1PP4P/2K1R3 w - - 0 1", "e1e5", 100},
+        // bishops and queens behind pawns join the exchange
+        {"4k3/8/2b5/3p4/4P3/5B2/8/4K3 w - - 0 1", "e4d5", 100},
+        {"4k3/8/2q5/3p4/4P3/5Q2/8/4K3 w - - 0 1", "e4d5", 100},
+        {"4k3/6b1/8/4p3/3P4/8/1B6/4K3 w - - 0 1", "d4e5", 100},
+        // pins are not considered
+        {"3rk3/8/8/4p3/8/3N4/3K4/8 w - - 0 1", "d3e5", 100},
+        // capturing onto an empty square, en passant included
+        {StartFen, "g1f3", 0},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        const Board b = fromFen(c.fen);
+        EXPECT_EQ(b.see(parseMove(b, c.move)), c.value);
+    }
+}
+
+// Taking the king is worth 12800, whether or not the king is defended.
+TEST(See, CaptureOfTheKing) {
+    const struct {
+        const char* fen;
+        const char* move;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "e1e8"},
+        {"3qk3/8/8/8/8/8/8/4RK2 w - - 0 1", "e1e8"},
+        {"4k3/8/8/1B6/8/8/8/5K2 w - - 0 1", "b5e8"},
+        {"4kr2/8/8/1B6/8/8/8/5K2 w - - 0 1", "b5e8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        const Board b = fromFen(c.fen);
+        EXPECT_EQ(b.see(parseMove(b, c.move)), 12800);
+    }
+}
+
+// Four lines through d5 packed with white queens, the other four with black queens, and knights of
+// both colours on every jump to it: the exchange on d5 runs to 34 captures, more than the swap list
+// has entries. It must still end, inside the list.
+TEST(See, ExchangeLongerThanTheSwapList) {
+    Board b;
+    b.setFen("7k/8/8/3p4/8/8/8/K7 w - - 0 1");
+    const int target = sq("d5");
+    const int directions[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    for (int d = 0; d < 8; ++d) {
+        const int colour = d < 4 ? Color::White : Color::Black;
+        for (int file = 3 + directions[d][0], rank = 4 + directions[d][1];
+             file >= 0 && file < 8 && rank >= 0 && rank < 8;
+             file += directions[d][0], rank += directions[d][1])
+            b.putPiece(PieceOf[colour][PieceType::Queen], file + 8 * rank);
+    }
+    Bitboard jumps = KnightAttacks[target];
+    for (int n = 0; jumps; ++n)
+        b.putPiece(PieceOf[n < 3 ? Color::White : Color::Black][PieceType::Knight], popLsb(jumps));
+    b.key = b.computeKey();
+    b.pawnKey = b.computePawnKey();
+    b.recordKey();
+    ASSERT_EQ(popCount(b.occupiedSquares()), 38);
+
+    for (const int side : {Color::White, Color::Black}) {
+        MoveIterator list;
+        b.generateCaptures(list, side);
+        ASSERT_GT(list.size, 0u);
+        for (uint64_t i = 0; i < list.size; ++i) {
+            const Move& m = list.at(i);
+            const int value = b.see(m);
+            EXPECT_GE(value, -15000) << m.toString();
+            EXPECT_LE(value, 15000) << m.toString();
+        }
+    }
+    // The knight that starts it is lost for the pawn, whatever follows.
+    EXPECT_EQ(b.see(Move(sq("c3"), target, NoPiece)), 100 - 415);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Draws
+
+Board afterMoves(const std::string& fen, const std::string& moves) {
+    Board b = fromFen(fen);
+    b.playMoves(moves);
+    return b;
+}
+
+TEST(IsDraw, Repetition) {
+    // The same position four plies back, after a knight each went out and back.
+    Board b = afterMoves(StartFen, "g1f3 g8f6 f3g1 f6g8");
+    ASSERT_EQ(b.halfmoveClock, 4);
+    EXPECT_TRUE(b.isDraw());
+    b.halfmoveClock = 3; // the position four plies back lies before the last irreversible move
+    EXPECT_FALSE(b.isDraw());
+
+    // Three moves of each king return after six plies; four plies back stands another position.
+    const std::string kings = "4k3/p7/8/8/8/8/P7/4K3 w - - 0 1";
+    Board six = afterMoves(kings, "e1d1 e8d8 d1d2 d8d7 d2e1");
+    EXPECT_FALSE(six.isDraw());
+    six.playMoves("d7e8");
+    EXPECT_EQ(six.key, fromFen(kings).key);
+    EXPECT_EQ(six.halfmoveClock, 6);
+    EXPECT_TRUE(six.isDraw());
+}
+
+TEST(IsDraw, RepetitionNeedsFourPlies) {
+    // Two null moves give the same key two plies back: that is no repetition.
+    Board b = fromFen("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 10 20");
+    MoveBackup first, second;
+    b.doNullMove(first);
+    b.doNullMove(second);
+    EXPECT_EQ(b.key, b.keyHistory[b.moveCounter - 2]);
+    EXPECT_FALSE(b.isDraw());
+}
+
+TEST(IsDraw, RepetitionLooksBackToTheFirstEntryAndNoFurther) {
+    // A FEN with a full-move number of 0: the first entry holds its key and counts.
+    Board b = afterMoves("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 60 0", "a1b1 a8b8 b1a1 b8a8");
+    EXPECT_EQ(b.moveCounter, 4);
+    EXPECT_EQ(b.keyHistory[0], b.key);
+    EXPECT_TRUE(b.isDraw());
+
+    // A halfmove clock far beyond the counter: the walk stops at the first entry.
+    for (const char* fen : {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 2",
+                            "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 3",
+                            "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 0"}) {
+        SCOPED_TRACE(fen);
+        const Board fresh = fromFen(fen);
+        EXPECT_FALSE(fresh.isDraw());
+        Board played = afterMoves(fen, "a1b1 a8b8");
+        EXPECT_FALSE(played.isDraw());
+    }
+}
+
+TEST(IsDraw, InsufficientMaterial) {
+    const struct {
+        const char* fen;
+        bool draw;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},     {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/1N2K3 b - - 0 1", true},   {"4kn2/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", false}, {"4kn2/8/8/8/8/8/8/1N2K3 w - - 0 1", false},
+        {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", false}, {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},   {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
+        {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", false},  {"4k3/4p3/8/8/8/8/8/2B1K3 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(fromFen(c.fen).isDraw(), c.draw);
+    }
+}
+
+TEST(IsDraw, FiftyMoveRule) {
+    const struct {
+        const char* clocks;
+        bool draw;
+    } cases[] = {{"0 1", false},   {"98 80", false}, {"99 80", false},  {"100 80", true},
+                 {"101 80", true}, {"150 2", true},  {"1000 200", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clocks);
+        EXPECT_EQ(fromFen(std::string("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - ") + c.clocks).isDraw(),
+                  c.draw);
+    }
+    // One more quiet move reaches the hundredth ply.
+    Board b = fromFen("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 99 80");
+    b.playMoves("a1b1");
+    EXPECT_TRUE(b.isDraw());
+    b.playMoves("a7a6");
+    EXPECT_FALSE(b.isDraw());
+}
+
+} // namespace
