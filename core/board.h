@@ -78,9 +78,10 @@ public:
 
     // Setting up a position
     void setStartPosition() { setFen(StartFen); }
-    // Reads a FEN; never fails. Squares beyond the 64th are ignored, castling rights are kept only
-    // where king and rook stand at home, and an en-passant field counts only when it names a square
-    // behind a pawn of the side that has just moved.
+    // Reads a FEN; never fails. Squares beyond the 64th are ignored, a colour keeps one king,
+    // castling rights are kept only where king and rook stand at home (make and unmake rely on it),
+    // and an en-passant field counts only when it names the empty square behind a pawn of the side
+    // that has just moved, with the square it came from empty too. The clocks are clamped.
     void setFen(const std::string& fen);
     void clear() { BoardData::clear(); }
 
