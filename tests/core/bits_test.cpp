@@ -1,6 +1,8 @@
 // Bit helpers and the Move record.
 #include <gtest/gtest.h>
 
+#include "tests/core/test_support.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <random>
@@ -12,16 +14,6 @@
 #include "core/types.h"
 
 namespace {
-
-constexpr int square(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Bitboard squares(std::initializer_list<const char*> names) {
-    Bitboard b = 0;
-    for (const char* name : names) b |= Bitboard(1) << square(name);
-    return b;
-}
 
 // Bitboards of every density: the fixed corner cases, every single bit, neighbouring bits across the
 // 32-bit halves, and random sets from sparse (three ANDed draws) to dense (three ORed draws).
@@ -111,7 +103,7 @@ TEST(BitScanForward, FindsLowestSetBitWithoutChangingTheSet) {
     }
     int index = -1;
     EXPECT_TRUE(bitScanForward(index, squares({"e4", "d5", "h8"})));
-    EXPECT_EQ(index, square("e4"));
+    EXPECT_EQ(index, sq("e4"));
 }
 
 TEST(BitScanForward, AgreesWithDeBruijnTable) {
@@ -170,9 +162,9 @@ TEST(MoveRecord, DefaultMoveIsTheEmptyMove) {
 }
 
 TEST(MoveRecord, SquareConstructorLeavesScoreAndTypeClear) {
-    const Move m(square("e7"), square("e8"), WhiteQueen);
-    EXPECT_EQ(m.from, square("e7"));
-    EXPECT_EQ(m.to, square("e8"));
+    const Move m(sq("e7"), sq("e8"), WhiteQueen);
+    EXPECT_EQ(m.from, sq("e7"));
+    EXPECT_EQ(m.to, sq("e8"));
     EXPECT_EQ(m.promotion, WhiteQueen);
     EXPECT_EQ(m.score, 0);
     EXPECT_EQ(m.type, MoveType::Unclassified);
@@ -180,7 +172,7 @@ TEST(MoveRecord, SquareConstructorLeavesScoreAndTypeClear) {
 }
 
 TEST(MoveRecord, CopyKeepsAllFields) {
-    Move m(square("a7"), square("b8"), BlackKnight);
+    Move m(sq("a7"), sq("b8"), BlackKnight);
     m.score = -1234;
     m.type = MoveType::CapturePromotion;
     const Move copy = m;
@@ -196,15 +188,15 @@ TEST(MoveRecord, CopyKeepsAllFields) {
 }
 
 TEST(MoveEquality, ComparesSquaresOnly) {
-    Move queen(square("e7"), square("e8"), WhiteQueen);
-    Move knight(square("e7"), square("e8"), WhiteKnight);
+    Move queen(sq("e7"), sq("e8"), WhiteQueen);
+    Move knight(sq("e7"), sq("e8"), WhiteKnight);
     knight.score = 95000;
     knight.type = MoveType::Promotion;
     EXPECT_TRUE(queen == knight);
     EXPECT_FALSE(queen != knight);
 
-    const Move otherFrom(square("d7"), square("e8"), WhiteQueen);
-    const Move otherTo(square("e7"), square("d8"), WhiteQueen);
+    const Move otherFrom(sq("d7"), sq("e8"), WhiteQueen);
+    const Move otherTo(sq("e7"), sq("d8"), WhiteQueen);
     EXPECT_FALSE(queen == otherFrom);
     EXPECT_TRUE(queen != otherFrom);
     EXPECT_FALSE(queen == otherTo);
@@ -216,18 +208,18 @@ TEST(MoveEquality, ComparesSquaresOnly) {
 }
 
 TEST(MoveEquality, ReversedMoveIsDifferent) {
-    const Move forward(square("g1"), square("f3"), NoPiece);
-    const Move back(square("f3"), square("g1"), NoPiece);
+    const Move forward(sq("g1"), sq("f3"), NoPiece);
+    const Move back(sq("f3"), sq("g1"), NoPiece);
     EXPECT_TRUE(forward != back);
 }
 
 TEST(MoveIsNone, DependsOnTheFromSquareOnly) {
     EXPECT_TRUE(Move(64, 64, NoPiece).isNone());
-    EXPECT_TRUE(Move(64, square("e4"), NoPiece).isNone());
+    EXPECT_TRUE(Move(64, sq("e4"), NoPiece).isNone());
     EXPECT_TRUE(Move(64, 0, WhiteQueen).isNone());
     EXPECT_FALSE(Move(0, 64, NoPiece).isNone());
-    EXPECT_FALSE(Move(square("a1"), square("a2"), NoPiece).isNone());
-    EXPECT_FALSE(Move(square("h8"), square("h7"), NoPiece).isNone());
+    EXPECT_FALSE(Move(sq("a1"), sq("a2"), NoPiece).isNone());
+    EXPECT_FALSE(Move(sq("h8"), sq("h7"), NoPiece).isNone());
 }
 
 TEST(MoveToString, CoordinateNotation) {
@@ -237,23 +229,23 @@ TEST(MoveToString, CoordinateNotation) {
     };
     const Case cases[] = {
         {64, 64, NoPiece, ""},
-        {64, square("e4"), NoPiece, ""},
-        {square("e2"), 64, NoPiece, ""},
-        {64, square("e8"), WhiteQueen, ""},
-        {square("e2"), square("e4"), NoPiece, "e2e4"},
-        {square("a1"), square("h8"), NoPiece, "a1h8"},
-        {square("h8"), square("a1"), NoPiece, "h8a1"},
-        {square("e1"), square("g1"), NoPiece, "e1g1"},
-        {square("e8"), square("c8"), NoPiece, "e8c8"},
+        {64, sq("e4"), NoPiece, ""},
+        {sq("e2"), 64, NoPiece, ""},
+        {64, sq("e8"), WhiteQueen, ""},
+        {sq("e2"), sq("e4"), NoPiece, "e2e4"},
+        {sq("a1"), sq("h8"), NoPiece, "a1h8"},
+        {sq("h8"), sq("a1"), NoPiece, "h8a1"},
+        {sq("e1"), sq("g1"), NoPiece, "e1g1"},
+        {sq("e8"), sq("c8"), NoPiece, "e8c8"},
         // Promotions print the lowercase letter whatever the colour of the new piece.
-        {square("e7"), square("e8"), WhiteQueen, "e7e8q"},
-        {square("e7"), square("d8"), WhiteRook, "e7d8r"},
-        {square("b7"), square("b8"), WhiteBishop, "b7b8b"},
-        {square("h7"), square("g8"), WhiteKnight, "h7g8n"},
-        {square("a2"), square("a1"), BlackQueen, "a2a1q"},
-        {square("c2"), square("d1"), BlackRook, "c2d1r"},
-        {square("f2"), square("f1"), BlackBishop, "f2f1b"},
-        {square("a2"), square("a1"), BlackKnight, "a2a1n"},
+        {sq("e7"), sq("e8"), WhiteQueen, "e7e8q"},
+        {sq("e7"), sq("d8"), WhiteRook, "e7d8r"},
+        {sq("b7"), sq("b8"), WhiteBishop, "b7b8b"},
+        {sq("h7"), sq("g8"), WhiteKnight, "h7g8n"},
+        {sq("a2"), sq("a1"), BlackQueen, "a2a1q"},
+        {sq("c2"), sq("d1"), BlackRook, "c2d1r"},
+        {sq("f2"), sq("f1"), BlackBishop, "f2f1b"},
+        {sq("a2"), sq("a1"), BlackKnight, "a2a1n"},
     };
     for (const Case& c : cases) {
         Move m(c.from, c.to, c.promotion);

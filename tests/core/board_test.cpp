@@ -10,18 +10,9 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/core/test_support.h"
 
 namespace {
-
-constexpr int sq(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Board fromFen(const std::string& fen) {
-    Board b;
-    b.setFen(fen);
-    return b;
-}
 
 // Every field of two records, the key history entry by entry.
 void expectSameRecord(const BoardData& a, const BoardData& b) {

@@ -11,39 +11,9 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/core/test_support.h"
 
 namespace {
-
-constexpr int sq(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Board fromFen(const std::string& fen) {
-    Board b;
-    b.setFen(fen);
-    return b;
-}
-
-int promotionType(char letter) {
-    switch (letter) {
-    case 'q':
-        return PieceType::Queen;
-    case 'r':
-        return PieceType::Rook;
-    case 'b':
-        return PieceType::Bishop;
-    case 'n':
-        return PieceType::Knight;
-    default:
-        return PieceType::NoPieceType;
-    }
-}
-
-// A move in coordinate notation; the promotion piece takes the colour of the side to move.
-Move parseMove(const Board& b, const std::string& text) {
-    const int type = text.size() > 4 ? promotionType(text[4]) : PieceType::NoPieceType;
-    return Move(sq(text.c_str()), sq(text.c_str() + 2), PieceOf[b.sideToMove][type]);
-}
 
 // The first difference between two records, or an empty text. Key history entries from
 // `ignoreFrom` to `ignoreTo` are left out (moves taken back leave their keys above the counter).

@@ -8,19 +8,9 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/core/test_support.h"
 
 namespace {
-
-constexpr int sq(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Board fromFen(const std::string& fen) {
-    Board b;
-    b.setFen(fen);
-    b.isCheck(b.sideToMove);
-    return b;
-}
 
 // Each move as its text and its type, "e7e8q:4", in list order.
 std::vector<std::string> listed(const MoveIterator& list) {
@@ -69,7 +59,7 @@ TEST(GenerateAllMoves, StartPositionInOrder) {
 // Lowest square first, for the pieces and for their targets: a black pawn's two-square step comes
 // before its one-square step.
 TEST(GenerateAllMoves, BlackStartPositionInOrder) {
-    const Board b = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
+    const Board b = fromFenWithCheck("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
     MoveIterator list;
     b.generateAllMoves(list, Color::Black);
     const std::vector<std::string> expected = {
@@ -80,7 +70,7 @@ TEST(GenerateAllMoves, BlackStartPositionInOrder) {
 
 // Pawn captures, pawn pushes, knights, bishops, rooks, queens, the king, castling.
 TEST(GenerateAllMoves, OrderOfPieceKinds) {
-    const Board b = fromFen("4k3/8/8/3p4/4P3/8/8/R3K1NQ w Q - 0 1");
+    const Board b = fromFenWithCheck("4k3/8/8/3p4/4P3/8/8/R3K1NQ w Q - 0 1");
     MoveIterator list;
     b.generateAllMoves(list, Color::White);
     const std::vector<std::string> expected = {
@@ -109,7 +99,7 @@ TEST(GeneratePromotions, QueenKnightRookBishop) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         const int side = b.sideToMove;
         MoveIterator captures, nonCaptures, quiet;
         b.generateCaptures(captures, side);
@@ -129,7 +119,7 @@ TEST(GeneratePromotions, QueenKnightRookBishop) {
 }
 
 TEST(GeneratePromotions, QuietPromotionsStayWithinTheTargets) {
-    const Board b = fromFen("4k3/PP6/8/8/8/8/8/4K3 w - - 0 1");
+    const Board b = fromFenWithCheck("4k3/PP6/8/8/8/8/8/4K3 w - - 0 1");
     MoveIterator onlyB8;
     b.generateQuietPromotions(onlyB8, Color::White, SquareMask[sq("b8")]);
     EXPECT_EQ(listed(onlyB8), (std::vector<std::string>{"b7b8q:4", "b7b8n:4", "b7b8r:4", "b7b8b:4"}));
@@ -138,7 +128,8 @@ TEST(GeneratePromotions, QuietPromotionsStayWithinTheTargets) {
     EXPECT_EQ(none.size, 0u);
     // Only pawns about to promote: a pawn further back appends nothing.
     MoveIterator back;
-    fromFen("4k3/8/P7/8/8/8/8/4K3 w - - 0 1").generateQuietPromotions(back, Color::White, ~Bitboard(0));
+    fromFenWithCheck("4k3/8/P7/8/8/8/8/4K3 w - - 0 1")
+        .generateQuietPromotions(back, Color::White, ~Bitboard(0));
     EXPECT_EQ(back.size, 0u);
 }
 
@@ -165,7 +156,7 @@ TEST(GeneratePawnMoves, PawnsInSquareOrderWithPromotions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         const int side = b.sideToMove;
         MoveIterator captures, pushes, all;
         b.generatePawnCaptures(captures, side, b.colorBB[side ^ 1]);
@@ -198,7 +189,7 @@ TEST(GeneratePawnPushes, TheTwoSquareStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         MoveIterator list;
         b.generatePawnPushes(list, b.sideToMove, b.emptySquares());
         EXPECT_EQ(listed(list), c.pushes);
@@ -221,7 +212,7 @@ TEST(GenerateEnPassant, CapturesOntoTheSquareBehindThePawn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         MoveIterator captures;
         b.generateCaptures(captures, b.sideToMove);
         EXPECT_EQ(listed(captures), c.captures);
@@ -266,7 +257,7 @@ TEST(GenerateCastleMoves, Conditions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         const int side = b.sideToMove;
         MoveIterator castling;
         b.generateCastleMoves(castling, side);
@@ -292,13 +283,13 @@ TEST(GenerateCastleMoves, Conditions) {
 
 // A side that has castled does not castle again, whatever rights it holds.
 TEST(GenerateCastleMoves, NotAfterCastling) {
-    Board b = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Board b = fromFenWithCheck("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     b.castled[Color::White] = true;
     MoveIterator list;
     b.generateCastleMoves(list, Color::White);
     EXPECT_EQ(list.size, 0u);
 
-    Board played = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Board played = fromFenWithCheck("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     played.playMoves("e1g1 e8c8 g1h1 c8b8 f1e1");
     EXPECT_TRUE(played.castled[Color::White]);
     EXPECT_TRUE(played.castled[Color::Black]);
@@ -313,7 +304,7 @@ TEST(GenerateCastleMoves, NotAfterCastling) {
 
 TEST(GenerateEvasions, KnightCheck) {
     // The en-passant capture is appended though it leaves the knight's check standing.
-    const Board b = fromFen("4k3/8/8/3pP3/8/3n4/2P5/4KB2 w - d6 0 1");
+    const Board b = fromFenWithCheck("4k3/8/8/3pP3/8/3n4/2P5/4KB2 w - d6 0 1");
     ASSERT_TRUE(b.inCheck);
     MoveIterator list;
     b.generateEvasions(list, Color::White);
@@ -325,7 +316,7 @@ TEST(GenerateEvasions, KnightCheck) {
 TEST(GenerateEvasions, RookCheckOnTheKingsFile) {
     // Interposing on the file is allowed; moves onto the file behind the king are appended and then
     // rejected by the legality test.
-    const Board b = fromFen("4r1k1/8/3R4/8/4K3/8/3B4/8 w - - 0 1");
+    const Board b = fromFenWithCheck("4r1k1/8/3R4/8/4K3/8/3B4/8 w - - 0 1");
     ASSERT_TRUE(b.inCheck);
     MoveIterator list;
     b.generateEvasions(list, Color::White);
@@ -350,7 +341,7 @@ TEST(GenerateEvasions, PawnPushesAndCapturesOfTheChecker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         ASSERT_TRUE(b.inCheck);
         MoveIterator evasions, all;
         b.generateEvasions(evasions, b.sideToMove);
@@ -378,7 +369,7 @@ TEST(GenerateFlavours, CapturesAndNonCapturesMakeUpAllMoves) {
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        const Board b = fromFen(fen);
+        const Board b = fromFenWithCheck(fen);
         const int side = b.sideToMove;
         MoveIterator all, captures, nonCaptures, quietPromotions;
         b.generateAllMoves(all, side);
@@ -413,7 +404,7 @@ TEST(GenerateFlavours, AppendBehindTheMovesAlreadyListed) {
 }
 
 TEST(GenerateFlavours, NoKingMovesWithoutAKing) {
-    const Board b = fromFen("4k3/8/8/8/8/8/8/R7 w - - 0 1");
+    const Board b = fromFenWithCheck("4k3/8/8/8/8/8/8/R7 w - - 0 1");
     MoveIterator king;
     b.generateKingMoves(king, Color::White, ~Bitboard(0));
     EXPECT_EQ(king.size, 0u);
@@ -501,7 +492,7 @@ TEST(MoveList, Capacity) {
 // A position with more pseudo-legal moves than the list holds: the list keeps the first moves in
 // generation order and drops the rest.
 TEST(MoveList, PositionWithMoreMovesThanTheListHolds) {
-    const Board b = fromFen("BRQQQQQk/Q6Q/Q6Q/Q3Q2B/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1");
+    const Board b = fromFenWithCheck("BRQQQQQk/Q6Q/Q6Q/Q3Q2B/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1");
     const int side = Color::White;
     const Bitboard empty = b.emptySquares(), enemies = b.colorBB[side ^ 1], targets = empty | enemies;
     // The moves kind by kind, each kind in a list of its own, in the order of the all-moves generator.

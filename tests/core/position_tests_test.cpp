@@ -7,40 +7,9 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/core/test_support.h"
 
 namespace {
-
-constexpr int sq(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Board fromFen(const std::string& fen) {
-    Board b;
-    b.setFen(fen);
-    b.isCheck(b.sideToMove);
-    return b;
-}
-
-int promotionType(char letter) {
-    switch (letter) {
-    case 'q':
-        return PieceType::Queen;
-    case 'r':
-        return PieceType::Rook;
-    case 'b':
-        return PieceType::Bishop;
-    case 'n':
-        return PieceType::Knight;
-    default:
-        return PieceType::NoPieceType;
-    }
-}
-
-// A move in coordinate notation; the promotion piece takes the colour of the side to move.
-Move parseMove(const Board& b, const std::string& text) {
-    const int type = text.size() > 4 ? promotionType(text[4]) : PieceType::NoPieceType;
-    return Move(sq(text.c_str()), sq(text.c_str() + 2), PieceOf[b.sideToMove][type]);
-}
 
 // The generated move with these squares and promotion, as the generators type it.
 Move generated(const Board& b, const std::string& text) {
@@ -110,20 +79,20 @@ TEST(IsAttacked, EachKindOfAttacker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.square);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         EXPECT_EQ(b.isAttacked(c.colour, sq(c.square)), c.attacked);
     }
 }
 
 TEST(IsAttacked, NoSquareIsNeverAttacked) {
     const Board b =
-        fromFen("qqqqqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ w - - 0 1");
+        fromFenWithCheck("qqqqqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ w - - 0 1");
     EXPECT_FALSE(b.isAttacked(Color::White, NoSquare));
     EXPECT_FALSE(b.isAttacked(Color::Black, NoSquare));
 }
 
 TEST(IsCheck, StoresTheAnswerForWhicheverColourIsAsked) {
-    Board b = fromFen("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
+    Board b = fromFenWithCheck("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
     b.inCheck = false;
     EXPECT_TRUE(b.isCheck(Color::White));
     EXPECT_TRUE(b.inCheck);
@@ -131,12 +100,12 @@ TEST(IsCheck, StoresTheAnswerForWhicheverColourIsAsked) {
     EXPECT_FALSE(b.inCheck);
 
     // A colour without a king is never in check.
-    Board kingless = fromFen("8/8/8/8/8/8/8/R3k3 w - - 0 1");
+    Board kingless = fromFenWithCheck("8/8/8/8/8/8/8/R3k3 w - - 0 1");
     EXPECT_TRUE(kingless.isCheck(Color::Black));
     EXPECT_TRUE(kingless.inCheck);
     EXPECT_FALSE(kingless.isCheck(Color::White));
     EXPECT_FALSE(kingless.inCheck);
-    Board empty = fromFen("8/8/8/8/8/8/8/8 b - - 0 1");
+    Board empty = fromFenWithCheck("8/8/8/8/8/8/8/8 b - - 0 1");
     empty.inCheck = true;
     EXPECT_FALSE(empty.isCheck(Color::Black));
     EXPECT_FALSE(empty.inCheck);
@@ -205,7 +174,7 @@ TEST(IsLegal, KingSafetyAfterTheMove) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         EXPECT_EQ(b.isLegal(generated(b, c.move)), c.legal);
     }
 }
@@ -223,7 +192,7 @@ TEST(IsLegal, AgreesWithMakingTheMove) {
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        Board b = fromFen(fen);
+        Board b = fromFenWithCheck(fen);
         const int side = b.sideToMove;
         MoveIterator list;
         b.generateAllMoves(list, side);
@@ -326,13 +295,13 @@ TEST(IsMoveValid, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         EXPECT_EQ(b.isMoveValid(parseMove(b, c.move)), c.valid);
     }
 }
 
 TEST(IsMoveValid, RejectsMovesWithoutSquaresAndTheCastledSide) {
-    Board b = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Board b = fromFenWithCheck("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     Move allZero;
     allZero.from = allZero.to = allZero.promotion = 0;
     EXPECT_FALSE(b.isMoveValid(allZero));
@@ -350,8 +319,8 @@ TEST(IsMoveValid, RejectsMovesWithoutSquaresAndTheCastledSide) {
 
 // A pawn turns into a knight, bishop, rook or queen of its own colour, nothing else.
 TEST(IsMoveValid, PromotionPieces) {
-    const Board white = fromFen("8/P3k3/8/8/8/8/8/4K3 w - - 0 1");
-    const Board black = fromFen("8/4k3/8/8/8/8/p7/4K3 b - - 0 1");
+    const Board white = fromFenWithCheck("8/P3k3/8/8/8/8/8/4K3 w - - 0 1");
+    const Board black = fromFenWithCheck("8/4k3/8/8/8/8/p7/4K3 b - - 0 1");
     for (int piece = 0; piece < NoPiece; ++piece) {
         SCOPED_TRACE(piece);
         const int type = TypeOf[piece];
@@ -381,7 +350,7 @@ TEST(IsMoveValid, AgreesWithTheGenerators) {
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
-        const Board b = fromFen(fen);
+        const Board b = fromFenWithCheck(fen);
         MoveIterator list;
         b.generateAllMoves(list, b.sideToMove);
         std::vector<Move> legal;
@@ -427,7 +396,7 @@ TEST(IsCapture, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         EXPECT_EQ(b.isCapture(parseMove(b, c.move)), c.capture);
     }
 }
@@ -438,7 +407,7 @@ TEST(IsCapture, AgreesWithMakingTheMove) {
                             "rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 3",
                             "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"}) {
         SCOPED_TRACE(fen);
-        Board b = fromFen(fen);
+        Board b = fromFenWithCheck(fen);
         MoveIterator list;
         b.generateAllMoves(list, b.sideToMove);
         for (uint64_t i = 0; i < list.size; ++i) {
@@ -496,7 +465,7 @@ TEST(See, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         EXPECT_EQ(b.see(parseMove(b, c.move)), c.value);
     }
 }
@@ -514,7 +483,7 @@ TEST(See, CaptureOfTheKing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        const Board b = fromFen(c.fen);
+        const Board b = fromFenWithCheck(c.fen);
         EXPECT_EQ(b.see(parseMove(b, c.move)), 12800);
     }
 }
@@ -561,7 +530,7 @@ TEST(See, ExchangeLongerThanTheSwapList) {
 // Draws
 
 Board afterMoves(const std::string& fen, const std::string& moves) {
-    Board b = fromFen(fen);
+    Board b = fromFenWithCheck(fen);
     b.playMoves(moves);
     return b;
 }
@@ -579,14 +548,14 @@ TEST(IsDraw, Repetition) {
     Board six = afterMoves(kings, "e1d1 e8d8 d1d2 d8d7 d2e1");
     EXPECT_FALSE(six.isDraw());
     six.playMoves("d7e8");
-    EXPECT_EQ(six.key, fromFen(kings).key);
+    EXPECT_EQ(six.key, fromFenWithCheck(kings).key);
     EXPECT_EQ(six.halfmoveClock, 6);
     EXPECT_TRUE(six.isDraw());
 }
 
 TEST(IsDraw, RepetitionNeedsFourPlies) {
     // Two null moves give the same key two plies back: that is no repetition.
-    Board b = fromFen("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 10 20");
+    Board b = fromFenWithCheck("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 10 20");
     MoveBackup first, second;
     b.doNullMove(first);
     b.doNullMove(second);
@@ -606,7 +575,7 @@ TEST(IsDraw, RepetitionLooksBackToTheFirstEntryAndNoFurther) {
                             "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 3",
                             "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 0"}) {
         SCOPED_TRACE(fen);
-        const Board fresh = fromFen(fen);
+        const Board fresh = fromFenWithCheck(fen);
         EXPECT_FALSE(fresh.isDraw());
         Board played = afterMoves(fen, "a1b1 a8b8");
         EXPECT_FALSE(played.isDraw());
@@ -627,7 +596,7 @@ TEST(IsDraw, InsufficientMaterial) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        EXPECT_EQ(fromFen(c.fen).isDraw(), c.draw);
+        EXPECT_EQ(fromFenWithCheck(c.fen).isDraw(), c.draw);
     }
 }
 
@@ -639,11 +608,12 @@ TEST(IsDraw, FiftyMoveRule) {
                  {"101 80", true}, {"150 2", true},  {"1000 200", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clocks);
-        EXPECT_EQ(fromFen(std::string("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - ") + c.clocks).isDraw(),
+        EXPECT_EQ(fromFenWithCheck(std::string("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - ") + c.clocks)
+                      .isDraw(),
                   c.draw);
     }
     // One more quiet move reaches the hundredth ply.
-    Board b = fromFen("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 99 80");
+    Board b = fromFenWithCheck("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 99 80");
     b.playMoves("a1b1");
     EXPECT_TRUE(b.isDraw());
     b.playMoves("a7a6");

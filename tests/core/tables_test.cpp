@@ -3,6 +3,8 @@
 // packed scores.
 #include <gtest/gtest.h>
 
+#include "tests/core/test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,16 +23,6 @@
 #include "core/types.h"
 
 namespace {
-
-constexpr int square(const char* name) {
-    return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-Bitboard squares(std::initializer_list<const char*> names) {
-    Bitboard b = 0;
-    for (const char* name : names) b |= Bitboard(1) << square(name);
-    return b;
-}
 
 // Every square with a file in [fileLow, fileHigh] and a rank in [rankLow, rankHigh] (0-based).
 Bitboard box(int fileLow, int fileHigh, int rankLow, int rankHigh) {
@@ -120,8 +112,8 @@ TEST(SquareGeometry, NamesFilesRanksAndFlipsAgree) {
         EXPECT_EQ(FileOf[FlipSquare[s]], FileOf[s]) << name;
         EXPECT_EQ(RankOf[FlipSquare[s]], 7 - RankOf[s]) << name;
     }
-    EXPECT_EQ(FlipSquare[square("a1")], square("a8"));
-    EXPECT_EQ(FlipSquare[square("d2")], square("d7"));
+    EXPECT_EQ(FlipSquare[sq("a1")], sq("a8"));
+    EXPECT_EQ(FlipSquare[sq("d2")], sq("d7"));
     EXPECT_EQ(FileMask[0], 0x0101010101010101ULL);
     EXPECT_EQ(FileMask[7], 0x8080808080808080ULL);
 }
@@ -215,7 +207,7 @@ TEST(AttackPatterns, CornerEdgeAndCentreSquares) {
         {"black pawn pushes", BlackPawnPushes, "e1", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.patterns[square(c.from)], c.expected) << c.table << " from " << c.from;
+        EXPECT_EQ(c.patterns[sq(c.from)], c.expected) << c.table << " from " << c.from;
 }
 
 // Summed over all squares, an empty board has 336 knight moves and 420 king moves; with a pattern that
@@ -261,19 +253,19 @@ TEST(AttackPatterns, PawnAttacksMirrorBetweenColours) {
 // Line masks
 
 TEST(LineMasks, SpotChecks) {
-    EXPECT_EQ(RankThrough[square("a1")], 0xFEULL);
-    EXPECT_EQ(RankThrough[square("e4")], rankBits(3) & ~squares({"e4"}));
-    EXPECT_EQ(FileThrough[square("a1")], 0x0101010101010100ULL);
-    EXPECT_EQ(FileThrough[square("h1")], 0x8080808080808000ULL);
-    EXPECT_EQ(FileThrough[square("e4")], FileMask[4] & ~squares({"e4"}));
-    EXPECT_EQ(DiagonalThrough[square("a1")], squares({"b2", "c3", "d4", "e5", "f6", "g7", "h8"}));
-    EXPECT_EQ(DiagonalThrough[square("d4")], squares({"a1", "b2", "c3", "e5", "f6", "g7", "h8"}));
-    EXPECT_EQ(DiagonalThrough[square("h1")], 0u);
-    EXPECT_EQ(DiagonalThrough[square("b1")], squares({"c2", "d3", "e4", "f5", "g6", "h7"}));
-    EXPECT_EQ(AntiDiagonalThrough[square("h1")], squares({"g2", "f3", "e4", "d5", "c6", "b7", "a8"}));
-    EXPECT_EQ(AntiDiagonalThrough[square("d4")], squares({"a7", "b6", "c5", "e3", "f2", "g1"}));
-    EXPECT_EQ(AntiDiagonalThrough[square("a1")], 0u);
-    EXPECT_EQ(AntiDiagonalThrough[square("h8")], 0u);
+    EXPECT_EQ(RankThrough[sq("a1")], 0xFEULL);
+    EXPECT_EQ(RankThrough[sq("e4")], rankBits(3) & ~squares({"e4"}));
+    EXPECT_EQ(FileThrough[sq("a1")], 0x0101010101010100ULL);
+    EXPECT_EQ(FileThrough[sq("h1")], 0x8080808080808000ULL);
+    EXPECT_EQ(FileThrough[sq("e4")], FileMask[4] & ~squares({"e4"}));
+    EXPECT_EQ(DiagonalThrough[sq("a1")], squares({"b2", "c3", "d4", "e5", "f6", "g7", "h8"}));
+    EXPECT_EQ(DiagonalThrough[sq("d4")], squares({"a1", "b2", "c3", "e5", "f6", "g7", "h8"}));
+    EXPECT_EQ(DiagonalThrough[sq("h1")], 0u);
+    EXPECT_EQ(DiagonalThrough[sq("b1")], squares({"c2", "d3", "e4", "f5", "g6", "h7"}));
+    EXPECT_EQ(AntiDiagonalThrough[sq("h1")], squares({"g2", "f3", "e4", "d5", "c6", "b7", "a8"}));
+    EXPECT_EQ(AntiDiagonalThrough[sq("d4")], squares({"a7", "b6", "c5", "e3", "f2", "g1"}));
+    EXPECT_EQ(AntiDiagonalThrough[sq("a1")], 0u);
+    EXPECT_EQ(AntiDiagonalThrough[sq("h8")], 0u);
 }
 
 // The lines through a square are what a rook or bishop sees on an empty board.
@@ -294,28 +286,28 @@ TEST(LineMasks, AreTheEmptyBoardSlidingAttacks) {
 TEST(PawnStructureMasks, SpotChecks) {
     const int W = Color::White, B = Color::Black;
     // Files are 0-based (a = 0), ranks too (rank 1 = 0).
-    EXPECT_EQ(NeighborFiles[square("a5")], FileMask[1]);
-    EXPECT_EQ(NeighborFiles[square("e4")], FileMask[3] | FileMask[5]);
-    EXPECT_EQ(NeighborFiles[square("h1")], FileMask[6]);
+    EXPECT_EQ(NeighborFiles[sq("a5")], FileMask[1]);
+    EXPECT_EQ(NeighborFiles[sq("e4")], FileMask[3] | FileMask[5]);
+    EXPECT_EQ(NeighborFiles[sq("h1")], FileMask[6]);
 
-    EXPECT_EQ(PassedPawnMask[W][square("e4")], box(3, 5, 4, 7));
-    EXPECT_EQ(PassedPawnMask[B][square("e4")], box(3, 5, 0, 2));
-    EXPECT_EQ(PassedPawnMask[W][square("a2")], box(0, 1, 2, 7));
-    EXPECT_EQ(PassedPawnMask[B][square("h7")], box(6, 7, 0, 5));
-    EXPECT_EQ(PassedPawnMask[W][square("e7")], squares({"d8", "e8", "f8"}));
-    EXPECT_EQ(PassedPawnMask[W][square("e8")], 0u);
-    EXPECT_EQ(PassedPawnMask[B][square("e1")], 0u);
+    EXPECT_EQ(PassedPawnMask[W][sq("e4")], box(3, 5, 4, 7));
+    EXPECT_EQ(PassedPawnMask[B][sq("e4")], box(3, 5, 0, 2));
+    EXPECT_EQ(PassedPawnMask[W][sq("a2")], box(0, 1, 2, 7));
+    EXPECT_EQ(PassedPawnMask[B][sq("h7")], box(6, 7, 0, 5));
+    EXPECT_EQ(PassedPawnMask[W][sq("e7")], squares({"d8", "e8", "f8"}));
+    EXPECT_EQ(PassedPawnMask[W][sq("e8")], 0u);
+    EXPECT_EQ(PassedPawnMask[B][sq("e1")], 0u);
 
-    EXPECT_EQ(NeighborFilesBehind[W][square("e4")], box(3, 3, 0, 3) | box(5, 5, 0, 3));
-    EXPECT_EQ(NeighborFilesBehind[B][square("e4")], box(3, 3, 3, 7) | box(5, 5, 3, 7));
-    EXPECT_EQ(NeighborFilesBehind[W][square("a7")], box(1, 1, 0, 6));
-    EXPECT_EQ(NeighborFilesBehind[B][square("h2")], box(6, 6, 1, 7));
+    EXPECT_EQ(NeighborFilesBehind[W][sq("e4")], box(3, 3, 0, 3) | box(5, 5, 0, 3));
+    EXPECT_EQ(NeighborFilesBehind[B][sq("e4")], box(3, 3, 3, 7) | box(5, 5, 3, 7));
+    EXPECT_EQ(NeighborFilesBehind[W][sq("a7")], box(1, 1, 0, 6));
+    EXPECT_EQ(NeighborFilesBehind[B][sq("h2")], box(6, 6, 1, 7));
 
-    EXPECT_EQ(FrontSpan[W][square("e2")], box(4, 4, 2, 7));
-    EXPECT_EQ(FrontSpan[B][square("e7")], box(4, 4, 0, 5));
-    EXPECT_EQ(FrontSpan[B][square("b5")], squares({"b4", "b3", "b2", "b1"}));
-    EXPECT_EQ(FrontSpan[W][square("e8")], 0u);
-    EXPECT_EQ(FrontSpan[B][square("e1")], 0u);
+    EXPECT_EQ(FrontSpan[W][sq("e2")], box(4, 4, 2, 7));
+    EXPECT_EQ(FrontSpan[B][sq("e7")], box(4, 4, 0, 5));
+    EXPECT_EQ(FrontSpan[B][sq("b5")], squares({"b4", "b3", "b2", "b1"}));
+    EXPECT_EQ(FrontSpan[W][sq("e8")], 0u);
+    EXPECT_EQ(FrontSpan[B][sq("e1")], 0u);
 
     EXPECT_EQ(PrePromotionRank[W], rankBits(6));
     EXPECT_EQ(PrePromotionRank[B], rankBits(1));
@@ -387,12 +379,12 @@ TEST(BitScanTable, FirstEntriesAndEverySingleBit) {
 // Magic sliding attacks
 
 TEST(MagicMasks, GivenMasks) {
-    EXPECT_EQ(RookMask[square("a1")], 0x000101010101017EULL);
-    EXPECT_EQ(RookMask[square("d4")], 0x0008080876080800ULL);
-    EXPECT_EQ(BishopMask[square("a1")], squares({"b2", "c3", "d4", "e5", "f6", "g7"}));
+    EXPECT_EQ(RookMask[sq("a1")], 0x000101010101017EULL);
+    EXPECT_EQ(RookMask[sq("d4")], 0x0008080876080800ULL);
+    EXPECT_EQ(BishopMask[sq("a1")], squares({"b2", "c3", "d4", "e5", "f6", "g7"}));
     const Bitboard longLightDiagonal = squares({"b7", "c6", "d5", "e4", "f3", "g2"});
-    EXPECT_EQ(BishopMask[square("h1")], longLightDiagonal);
-    EXPECT_EQ(BishopMask[square("a8")], longLightDiagonal);
+    EXPECT_EQ(BishopMask[sq("h1")], longLightDiagonal);
+    EXPECT_EQ(BishopMask[sq("a8")], longLightDiagonal);
 }
 
 TEST(MagicMasks, EverySquareFollowsTheRule) {
@@ -431,8 +423,8 @@ TEST(MagicMultipliers, GivenRows) {
         {"h8", 0x0002020202020200ULL, 0x0001FFFAABFAD1A2ULL},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(BishopMagic[square(c.at)], c.bishop) << c.at;
-        EXPECT_EQ(RookMagic[square(c.at)], c.rook) << c.at;
+        EXPECT_EQ(BishopMagic[sq(c.at)], c.bishop) << c.at;
+        EXPECT_EQ(RookMagic[sq(c.at)], c.rook) << c.at;
     }
 }
 
@@ -487,20 +479,20 @@ TEST(MagicAttacks, FullBoardsMatchTheRayWalk) {
 }
 
 TEST(MagicAttacks, SpotChecks) {
-    EXPECT_EQ(bishopAttacks(square("a1"), squares({"b2"})), squares({"b2"}));
-    EXPECT_EQ(rookAttacks(square("a1"), 0), FileThrough[square("a1")] | RankThrough[square("a1")]);
-    EXPECT_EQ(popCount(rookAttacks(square("a1"), 0)), 14);
+    EXPECT_EQ(bishopAttacks(sq("a1"), squares({"b2"})), squares({"b2"}));
+    EXPECT_EQ(rookAttacks(sq("a1"), 0), FileThrough[sq("a1")] | RankThrough[sq("a1")]);
+    EXPECT_EQ(popCount(rookAttacks(sq("a1"), 0)), 14);
     // The piece's own square never shows, occupied or not.
-    EXPECT_EQ(rookAttacks(square("a1"), squares({"a1"})), rookAttacks(square("a1"), 0));
+    EXPECT_EQ(rookAttacks(sq("a1"), squares({"a1"})), rookAttacks(sq("a1"), 0));
     // Blockers are included; squares behind them are not.
-    EXPECT_EQ(rookAttacks(square("d4"), squares({"d6", "b4", "d2", "g4", "d7", "a4"})),
+    EXPECT_EQ(rookAttacks(sq("d4"), squares({"d6", "b4", "d2", "g4", "d7", "a4"})),
               squares({"d5", "d6", "c4", "b4", "e4", "f4", "g4", "d3", "d2"}));
-    EXPECT_EQ(bishopAttacks(square("e4"), squares({"g6", "c2", "b7", "h1"})),
+    EXPECT_EQ(bishopAttacks(sq("e4"), squares({"g6", "c2", "b7", "h1"})),
               squares({"f5", "g6", "d3", "c2", "d5", "c6", "b7", "f3", "g2", "h1"}));
     // A blocker on the edge square ends the ray exactly as the edge does.
-    EXPECT_EQ(rookAttacks(square("a1"), squares({"h1", "a8"})), rookAttacks(square("a1"), 0));
-    EXPECT_EQ(popCount(queenAttacks(square("d4"), 0)), 27);
-    EXPECT_EQ(queenAttacks(square("a1"), ~Bitboard(0)), squares({"a2", "b1", "b2"}));
+    EXPECT_EQ(rookAttacks(sq("a1"), squares({"h1", "a8"})), rookAttacks(sq("a1"), 0));
+    EXPECT_EQ(popCount(queenAttacks(sq("d4"), 0)), 27);
+    EXPECT_EQ(queenAttacks(sq("a1"), ~Bitboard(0)), squares({"a2", "b1", "b2"}));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -575,7 +567,7 @@ TEST(RandomGenerator, UnseededGeneratorSeedsItselfWith5489) {
 // Zobrist keys
 
 TEST(ZobristKeys, FirstKeyIsTheFirstDraw) {
-    EXPECT_EQ(ZobristPiece[WhitePawn][square("a1")], 0x3FA2362338FA935FULL);
+    EXPECT_EQ(ZobristPiece[WhitePawn][sq("a1")], 0x3FA2362338FA935FULL);
 }
 
 // The draw order fixes every key; replaying the generator from the engine's seed must give the keys
@@ -591,7 +583,7 @@ TEST(ZobristKeys, DrawnInTheFixedOrder) {
     for (int c = 0; c < 16; ++c) EXPECT_EQ(ZobristCastle[c], random64()) << "rights " << c;
 
     // Fixed points along the way, from an independent implementation of the generator.
-    EXPECT_EQ(ZobristPiece[NoPiece][square("h8")], 0x5632E620AE3D7918ULL);
+    EXPECT_EQ(ZobristPiece[NoPiece][sq("h8")], 0x5632E620AE3D7918ULL);
     EXPECT_EQ(ZobristSide[Color::White], 0xA6CA4395557C6A88ULL);
     EXPECT_EQ(ZobristSide[Color::Black], 0x08D6203FF3C82080ULL);
     EXPECT_EQ(ZobristEnPassant[0], 0xAE97F7C8D9CA355FULL);
@@ -623,8 +615,8 @@ TEST(DistanceTable, KingDistances) {
         {"a1", "b3", 2}, {"e4", "d5", 1}, {"e4", "e5", 1}, {"c3", "f4", 3}, {"b7", "g2", 5},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Distance[square(c.a)][square(c.b)], c.distance) << c.a << c.b;
-        EXPECT_EQ(Distance[square(c.b)][square(c.a)], c.distance) << c.b << c.a;
+        EXPECT_EQ(Distance[sq(c.a)][sq(c.b)], c.distance) << c.a << c.b;
+        EXPECT_EQ(Distance[sq(c.b)][sq(c.a)], c.distance) << c.b << c.a;
     }
 }
 
@@ -666,8 +658,8 @@ TEST(PieceSquareTables, GridsAreReadWithRankOneAtTheBottom) {
         {PieceType::King, "e8", -50, 30},    {PieceType::King, "d4", -40, 60},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MiddlegamePst[c.type][square(c.at)], c.middlegame) << "type " << c.type << " " << c.at;
-        EXPECT_EQ(EndgamePst[c.type][square(c.at)], c.endgame) << "type " << c.type << " " << c.at;
+        EXPECT_EQ(MiddlegamePst[c.type][sq(c.at)], c.middlegame) << "type " << c.type << " " << c.at;
+        EXPECT_EQ(EndgamePst[c.type][sq(c.at)], c.endgame) << "type " << c.type << " " << c.at;
     }
     for (int s = 0; s < 64; ++s) {
         EXPECT_EQ(MiddlegamePst[PieceType::NoPieceType][s], 0);
@@ -693,7 +685,7 @@ TEST(PieceSquareTables, PhaseBlendTruncatesEachHalfTowardZero) {
         {WhiteKing, "e8", 3, -43}, {BlackKing, "e1", 3, -43}, {WhiteKnight, "a1", 7, -49},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PstByPhase[c.phase][c.piece][square(c.at)], c.value)
+        EXPECT_EQ(PstByPhase[c.phase][c.piece][sq(c.at)], c.value)
             << "piece " << c.piece << " " << c.at << " phase " << c.phase;
 }
 
@@ -716,12 +708,12 @@ TEST(PieceSquareTables, PhaseEndsAndColourMirror) {
 }
 
 TEST(PieceSquareTables, PackedValues) {
-    const PackedScore pawnD2 = PackedPst[WhitePawn][square("d2")];
+    const PackedScore pawnD2 = PackedPst[WhitePawn][sq("d2")];
     EXPECT_EQ(pawnD2, -1310722);
     EXPECT_EQ(static_cast<uint32_t>(pawnD2), 0xFFEBFFFEu);
     EXPECT_EQ(middlegameOf(pawnD2), -20);
     EXPECT_EQ(endgameOf(pawnD2), -2);
-    EXPECT_EQ(PackedPst[BlackPawn][square("d7")], pawnD2);
+    EXPECT_EQ(PackedPst[BlackPawn][sq("d7")], pawnD2);
 
     for (int p = 0; p < 13; ++p)
         for (int s = 0; s < 64; ++s) {
