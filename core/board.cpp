@@ -34,7 +34,9 @@ int pieceFromLetter(char letter) {
     return NoPiece;
 }
 
-int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+int clamp(int value, int low, int high) {
+    return value < low ? low : value > high ? high : value;
+}
 
 // Castling rights of one colour from the castling field, as the two letters of that colour give them.
 int rightsFromField(const std::string& field, const char* both, char kingSide, char queenSide) {
@@ -45,7 +47,9 @@ int rightsFromField(const std::string& field, const char* both, char kingSide, c
 }
 
 // The text before the first blank (the whole text when there is none).
-std::string firstField(const std::string& text) { return text.substr(0, text.find(' ')); }
+std::string firstField(const std::string& text) {
+    return text.substr(0, text.find(' '));
+}
 
 } // namespace
 
@@ -137,8 +141,8 @@ Key Board::computePawnKey() const {
 }
 
 int Board::computePhase() const {
-    const int minors = pieceCount[WhiteKnight] + pieceCount[WhiteBishop] + pieceCount[BlackKnight] +
-                       pieceCount[BlackBishop];
+    const int minors =
+        pieceCount[WhiteKnight] + pieceCount[WhiteBishop] + pieceCount[BlackKnight] + pieceCount[BlackBishop];
     const int rooks = pieceCount[WhiteRook] + pieceCount[BlackRook];
     const int queens = pieceCount[WhiteQueen] + pieceCount[BlackQueen];
     return 48 - 2 * minors - 4 * rooks - 8 * queens;

@@ -91,7 +91,7 @@ public:
     int computePhase() const;
     void setPhase(int value) { phase = value < 0 ? 0 : value > 32 ? 32 : value; }
     void recordKey() { keyHistory[moveCounter] = key; }
-    int castleIndex() const { return castleRights[Color::White] * 4 + castleRights[Color::Black]; }
+    int castleIndex() const { return CastleIndex[castleRights[Color::White]][castleRights[Color::Black]]; }
     inline void putPiece(int piece, int square);
     inline void removePiece(int piece, int square);
     // The steps of removePiece and putPiece for one piece going from one square to another.
@@ -213,8 +213,8 @@ template <int Us> inline bool Board::isKingSafeAfterAs(const Move& move) const {
     Bitboard enemies = colorBB[Them];
     if (squares[to] != NoPiece) {
         enemies &= ~SquareMask[to];
-    } else if ((mover == PieceOf[Us][PieceType::Pawn]) & (enPassant != NoSquare) & (FileOf[from] != FileOf[to]) &
-               (FileOf[to] == FileOf[enPassant & 63])) {
+    } else if ((mover == PieceOf[Us][PieceType::Pawn]) & (enPassant != NoSquare) &
+               (FileOf[from] != FileOf[to]) & (FileOf[to] == FileOf[enPassant & 63])) {
         enemies &= ~SquareMask[enPassant];
     }
     const Bitboard occupancy = (colorBB[Us] ^ SquareMask[from]) | SquareMask[to] | enemies;
@@ -225,7 +225,6 @@ template <int Us> inline bool Board::isKingSafeAfterAs(const Move& move) const {
     const Bitboard straight = (pieceBB[PieceOf[Them][PieceType::Rook]] | queens) & enemies;
     if ((rookRays(k) & straight) && (rookAttacks(k, occupancy) & straight)) return false;
     if (KnightAttacks[k] & pieceBB[PieceOf[Them][PieceType::Knight]] & enemies) return false;
-    const Bitboard pawnPattern = Us == Color::White ? WhitePawnAttacks[k] : BlackPawnAttacks[k];
-    if (pawnPattern & pieceBB[PieceOf[Them][PieceType::Pawn]] & enemies) return false;
+    if (pawnAttacks(Us, k) & pieceBB[PieceOf[Them][PieceType::Pawn]] & enemies) return false;
     return !(KingAttacks[k] & pieceBB[PieceOf[Them][PieceType::King]] & enemies);
 }

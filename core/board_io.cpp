@@ -21,11 +21,16 @@ bool isSquareText(const std::string& token, size_t at) {
 
 int promotionType(char letter) {
     switch (letter) {
-    case 'q': return PieceType::Queen;
-    case 'r': return PieceType::Rook;
-    case 'n': return PieceType::Knight;
-    case 'b': return PieceType::Bishop;
-    default: return PieceType::NoPieceType;
+    case 'q':
+        return PieceType::Queen;
+    case 'r':
+        return PieceType::Rook;
+    case 'n':
+        return PieceType::Knight;
+    case 'b':
+        return PieceType::Bishop;
+    default:
+        return PieceType::NoPieceType;
     }
 }
 
@@ -45,7 +50,8 @@ void Board::playMoves(const std::string& moves) {
     std::string text = moves + " ";
     StringUtil::removeDoubleSpaces(text);
     size_t start = 0;
-    for (size_t blank = text.find(' '); blank != std::string::npos; start = blank + 1, blank = text.find(' ', start)) {
+    for (size_t blank = text.find(' '); blank != std::string::npos;
+         start = blank + 1, blank = text.find(' ', start)) {
         const std::string token = text.substr(start, blank - start);
         if (token.empty()) continue;
         // A token must name two squares; promotion letters are read in lowercase only.

@@ -9,4 +9,6 @@
 int64_t cpuTimeUs();
 
 // Milliseconds of processor time.
-inline int64_t cpuTimeMs() { return cpuTimeUs() * 1000 / 1000000; }
+inline int64_t cpuTimeMs() {
+    return cpuTimeUs() * 1000 / 1000000;
+}

@@ -9,7 +9,7 @@ inline constexpr const char* Banner = "Tolvaner, a UCI chess engine by the Tolva
 // Index = command code; 12 is the code of a line whose first word matches none of them.
 inline constexpr int CommandCount = 13;
 inline constexpr const char* commandTable[CommandCount] = {
-    "none", "quit", "uci", "ucinewgame", "isready", "position", "setoption",
-    "go", "stop", "perft", "ponderhit", "test", "unknow"};
+    "none", "quit", "uci",   "ucinewgame", "isready", "position", "setoption",
+    "go",   "stop", "perft", "ponderhit",  "test",    "unknow"};
 
 inline constexpr const char* DefaultHashTableName = "DefaultHashTable";

@@ -7,7 +7,9 @@ namespace {
 constexpr int BishopDirections[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
 constexpr int RookDirections[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
 
-constexpr bool onBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+constexpr bool onBoard(int file, int rank) {
+    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
 
 // Walks the four rays from the square; a ray stops after the first square in `stop`, and the last
 // square before the edge is left out when `withoutEdge` is set.

@@ -35,8 +35,12 @@ inline Bitboard rookAttacks(int square, Bitboard occupancy) {
     return RookAttacks[square][((occupancy & RookMask[square]) * RookMagic[square]) >> RookShift];
 }
 // The lines of a bishop or rook on an empty board: where a slider must stand to attack the square at all.
-inline Bitboard bishopRays(int square) { return BishopAttacks[square][0]; }
-inline Bitboard rookRays(int square) { return RookAttacks[square][0]; }
+inline Bitboard bishopRays(int square) {
+    return BishopAttacks[square][0];
+}
+inline Bitboard rookRays(int square) {
+    return RookAttacks[square][0];
+}
 inline Bitboard queenAttacks(int square, Bitboard occupancy) {
     return bishopAttacks(square, occupancy) | rookAttacks(square, occupancy);
 }

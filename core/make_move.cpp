@@ -87,8 +87,8 @@ template <int Side> void Board::doMoveAs(const Move& move, MoveBackup& backup) {
 
     // Castling rights, and the rook's jump when the king castles. Nothing changes without rights.
     if (castleRights[Color::White] | castleRights[Color::Black]) {
-        if (from == KingHome[s] && (to == from + 2 || to == from - 2) && mover == PieceOf[s][PieceType::King] &&
-            castleRights[s] && !castled[s]) {
+        if (from == KingHome[s] && (to == from + 2 || to == from - 2) &&
+            mover == PieceOf[s][PieceType::King] && castleRights[s] && !castled[s]) {
             const bool isShort = to == from + 2;
             const RookJump jump = isShort ? ShortCastleRook[s] : LongCastleRook[s];
             const int rook = PieceOf[s][PieceType::Rook];
@@ -160,7 +160,8 @@ void Board::undoMove(const MoveBackup& backup) {
     inCheck = backup.inCheck;
     if (backup.captured) putPiece(backup.capturedPiece, backup.captureSquare);
 
-    if (backup.castledWhiteShort | backup.castledWhiteLong | backup.castledBlackShort | backup.castledBlackLong) {
+    if (backup.castledWhiteShort | backup.castledWhiteLong | backup.castledBlackShort |
+        backup.castledBlackLong) {
         const bool white = backup.castledWhiteShort || backup.castledWhiteLong;
         const int c = white ? Color::White : Color::Black;
         const bool isShort = white ? backup.castledWhiteShort : backup.castledBlackShort;

@@ -5,10 +5,6 @@
 
 namespace {
 
-Bitboard pawnPattern(int colour, int square) {
-    return colour == Color::White ? WhitePawnAttacks[square] : BlackPawnAttacks[square];
-}
-
 void addPromotions(MoveIterator& list, int colour, int from, int to, int type) {
     const int* piece = PieceOf[colour];
     list.add(from, to, piece[PieceType::Queen], type);
@@ -38,7 +34,7 @@ void Board::generatePawnCaptures(MoveIterator& list, int colour, Bitboard target
     Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]];
     while (pawns) {
         const int from = popLsb(pawns);
-        Bitboard to = pawnPattern(colour, from) & targets;
+        Bitboard to = pawnAttacks(colour, from) & targets;
         if (PrePromotionRank[colour] & SquareMask[from]) {
             while (to) addPromotions(list, colour, from, popLsb(to), MoveType::CapturePromotion);
         } else {
@@ -55,7 +51,8 @@ void Board::generatePawnPushes(MoveIterator& list, int colour, Bitboard targets)
     const bool white = colour == Color::White;
     const Bitboard single = (white ? pawns << 8 : pawns >> 8) & empty;
     const Bitboard doubleFrom = white ? 0x0000000000FF0000ULL : 0x0000FF0000000000ULL;
-    const Bitboard doubles = (white ? (single & doubleFrom) << 8 : (single & doubleFrom) >> 8) & empty & targets;
+    const Bitboard doubles =
+        (white ? (single & doubleFrom) << 8 : (single & doubleFrom) >> 8) & empty & targets;
     const Bitboard promotions = white ? 0xFF00000000000000ULL : 0x00000000000000FFULL;
     const int step = white ? 8 : -8;
 
@@ -166,7 +163,8 @@ void Board::generateQuietPromotions(MoveIterator& list, int colour, Bitboard tar
     Bitboard pawns = pieceBB[PieceOf[colour][PieceType::Pawn]] & PrePromotionRank[colour];
     while (pawns) {
         const int from = popLsb(pawns);
-        Bitboard to = (colour == Color::White ? WhitePawnPushes[from] : BlackPawnPushes[from]) & targets & empty;
+        Bitboard to =
+            (colour == Color::White ? WhitePawnPushes[from] : BlackPawnPushes[from]) & targets & empty;
         while (to) addPromotions(list, colour, from, popLsb(to), MoveType::Promotion);
     }
 }
@@ -199,7 +197,7 @@ void Board::generateEvasions(MoveIterator& list, int colour) const {
         }
     }
     mask |= KnightAttacks[k] & pieceBB[enemy[PieceType::Knight]];
-    mask |= pawnPattern(colour, k) & pieceBB[enemy[PieceType::Pawn]];
+    mask |= pawnAttacks(colour, k) & pieceBB[enemy[PieceType::Pawn]];
 
     const Bitboard targets = mask & ~colorBB[colour];
     generatePawnCaptures(list, colour, mask & colorBB[colour ^ 1]);

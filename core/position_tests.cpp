@@ -6,10 +6,6 @@ namespace {
 
 constexpr int MaxSwaps = 32;
 
-Bitboard pawnPattern(int colour, int square) {
-    return colour == Color::White ? WhitePawnAttacks[square] : BlackPawnAttacks[square];
-}
-
 } // namespace
 
 bool Board::isAttacked(int colour, int square) const {
@@ -20,7 +16,7 @@ bool Board::isAttacked(int colour, int square) const {
     if (bishopAttacks(square, occupancy) & (pieceBB[enemy[PieceType::Bishop]] | queens)) return true;
     if (rookAttacks(square, occupancy) & (pieceBB[enemy[PieceType::Rook]] | queens)) return true;
     if (KnightAttacks[square] & pieceBB[enemy[PieceType::Knight]]) return true;
-    if (pawnPattern(colour, square) & pieceBB[enemy[PieceType::Pawn]]) return true;
+    if (pawnAttacks(colour, square) & pieceBB[enemy[PieceType::Pawn]]) return true;
     return KingAttacks[square] & pieceBB[enemy[PieceType::King]];
 }
 
@@ -36,11 +32,13 @@ bool Board::isMoveValid(const Move& move) const {
     const bool onPrePromotionRank = type == PieceType::Pawn && (PrePromotionRank[c] & SquareMask[from]);
     if ((move.promotion != NoPiece) != onPrePromotionRank) return false;
     // A pawn turns into a knight, bishop, rook or queen of its own colour, nothing else.
-    if (onPrePromotionRank && (move.promotion < PieceOf[c][PieceType::Knight] || move.promotion > PieceOf[c][PieceType::Queen]))
+    if (onPrePromotionRank &&
+        (move.promotion < PieceOf[c][PieceType::Knight] || move.promotion > PieceOf[c][PieceType::Queen]))
         return false;
 
     // Castling: the rules of the castling generator, and nothing further.
-    if (type == PieceType::King && from == (c == Color::White ? 4 : 60) && (to == from + 2 || to == from - 2)) {
+    if (type == PieceType::King && from == (c == Color::White ? 4 : 60) &&
+        (to == from + 2 || to == from - 2)) {
         const int side = to == from + 2 ? CastleRight::KingSide : CastleRight::QueenSide;
         const int crossed = to == from + 2 ? from + 1 : from - 1;
         return !castled[c] && (castleRights[c] == 3 || castleRights[c] == side) && !inCheck &&
@@ -52,20 +50,32 @@ bool Board::isMoveValid(const Move& move) const {
     Bitboard reach = 0;
     switch (type) {
     case PieceType::Pawn: {
-        Bitboard captures = pawnPattern(c, from) & occupancy;
-        if (enPassant != NoSquare) captures |= pawnPattern(c, from) & SquareMask[enPassant + (c == Color::White ? 8 : -8)];
+        Bitboard captures = pawnAttacks(c, from) & occupancy;
+        if (enPassant != NoSquare)
+            captures |= pawnAttacks(c, from) & SquareMask[enPassant + (c == Color::White ? 8 : -8)];
         // A blocked first step blocks the double step too.
         Bitboard pushes = c == Color::White ? WhitePawnPushes[from] : BlackPawnPushes[from];
-        if (pushes & occupancy & (c == Color::White ? SquareMask[from] << 8 : SquareMask[from] >> 8)) pushes = 0;
+        if (pushes & occupancy & (c == Color::White ? SquareMask[from] << 8 : SquareMask[from] >> 8))
+            pushes = 0;
         pushes &= ~occupancy;
         reach = captures | pushes;
         break;
     }
-    case PieceType::Knight: reach = KnightAttacks[from]; break;
-    case PieceType::Bishop: reach = bishopAttacks(from, occupancy); break;
-    case PieceType::Rook: reach = rookAttacks(from, occupancy); break;
-    case PieceType::Queen: reach = queenAttacks(from, occupancy); break;
-    default: reach = KingAttacks[from]; break;
+    case PieceType::Knight:
+        reach = KnightAttacks[from];
+        break;
+    case PieceType::Bishop:
+        reach = bishopAttacks(from, occupancy);
+        break;
+    case PieceType::Rook:
+        reach = rookAttacks(from, occupancy);
+        break;
+    case PieceType::Queen:
+        reach = queenAttacks(from, occupancy);
+        break;
+    default:
+        reach = KingAttacks[from];
+        break;
     }
     if (!(reach & target)) return false;
     return isKingSafeAfter(move);
@@ -84,12 +94,15 @@ int Board::see(const Move& move) const {
     if (TypeOf[victim] == PieceType::King) return 12800;
 
     Bitboard occupancy = occupiedSquares();
-    const Bitboard diagonalSliders = pieceBB[WhiteBishop] | pieceBB[BlackBishop] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
-    const Bitboard straightSliders = pieceBB[WhiteRook] | pieceBB[BlackRook] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
-    Bitboard attackers = (bishopAttacks(t, occupancy) & diagonalSliders) | (rookAttacks(t, occupancy) & straightSliders) |
-                         (KnightAttacks[t] & (pieceBB[WhiteKnight] | pieceBB[BlackKnight])) |
-                         (KingAttacks[t] & (pieceBB[WhiteKing] | pieceBB[BlackKing])) |
-                         (WhitePawnAttacks[t] & pieceBB[BlackPawn]) | (BlackPawnAttacks[t] & pieceBB[WhitePawn]);
+    const Bitboard diagonalSliders =
+        pieceBB[WhiteBishop] | pieceBB[BlackBishop] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
+    const Bitboard straightSliders =
+        pieceBB[WhiteRook] | pieceBB[BlackRook] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
+    Bitboard attackers =
+        (bishopAttacks(t, occupancy) & diagonalSliders) | (rookAttacks(t, occupancy) & straightSliders) |
+        (KnightAttacks[t] & (pieceBB[WhiteKnight] | pieceBB[BlackKnight])) |
+        (KingAttacks[t] & (pieceBB[WhiteKing] | pieceBB[BlackKing])) |
+        (WhitePawnAttacks[t] & pieceBB[BlackPawn]) | (BlackPawnAttacks[t] & pieceBB[WhitePawn]);
 
     int gain[MaxSwaps];
     gain[0] = PieceValue[victim];
@@ -105,7 +118,8 @@ int Board::see(const Move& move) const {
         attackers &= ~SquareMask[capturerSquare];
         occupancy &= ~SquareMask[capturerSquare];
         // Sliders behind the capturer join in.
-        attackers |= ((bishopAttacks(t, occupancy) & diagonalSliders) | (rookAttacks(t, occupancy) & straightSliders)) &
+        attackers |= ((bishopAttacks(t, occupancy) & diagonalSliders) |
+                      (rookAttacks(t, occupancy) & straightSliders)) &
                      occupancy & ~seen;
         side ^= 1;
         capturer = NoPiece;
@@ -128,7 +142,8 @@ bool Board::isDraw() const {
     for (int i = 4; i <= halfmoveClock && i <= moveCounter; i += 2)
         if (keyHistory[moveCounter - i] == key) return true;
     // Insufficient material: bare kings, or a single minor piece on the whole board.
-    if (!pieceBB[WhitePawn] && !pieceBB[BlackPawn] && material[Color::White] + material[Color::Black] <= 30420)
+    if (!pieceBB[WhitePawn] && !pieceBB[BlackPawn] &&
+        material[Color::White] + material[Color::Black] <= 30420)
         return true;
     return halfmoveClock >= 100;
 }

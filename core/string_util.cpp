@@ -73,7 +73,9 @@ std::string substringBetween(const std::string& text, const std::string& start, 
     return result;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 int32_t toInt(const std::string& text) {
     return static_cast<int32_t>(
@@ -84,6 +86,8 @@ int64_t toLong(const std::string& text) {
     return leadingNumber(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
 }
 
-std::string toString(int32_t value) { return std::to_string(value); }
+std::string toString(int32_t value) {
+    return std::to_string(value);
+}
 
 } // namespace StringUtil

@@ -9,15 +9,16 @@
 
 namespace tables_detail {
 
-constexpr bool onBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+constexpr bool onBoard(int file, int rank) {
+    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
 
 constexpr Bitboard bit(int file, int rank) {
     return onBoard(file, rank) ? Bitboard(1) << (file + 8 * rank) : 0;
 }
 
 // The squares reached from every square by each of the given steps (file, rank), one step each.
-template <size_t N>
-constexpr std::array<Bitboard, 64> stepPattern(const int (&steps)[N][2]) {
+template <size_t N> constexpr std::array<Bitboard, 64> stepPattern(const int (&steps)[N][2]) {
     std::array<Bitboard, 64> table{};
     for (int s = 0; s < 64; ++s)
         for (size_t i = 0; i < N; ++i) table[s] |= bit((s & 7) + steps[i][0], (s >> 3) + steps[i][1]);
@@ -48,7 +49,9 @@ constexpr std::array<Bitboard, 64> pawnPushes(int direction, int startRank) {
     return table;
 }
 
-constexpr Bitboard fileBits(int file) { return onBoard(file, 0) ? 0x0101010101010101ULL << file : 0; }
+constexpr Bitboard fileBits(int file) {
+    return onBoard(file, 0) ? 0x0101010101010101ULL << file : 0;
+}
 
 // Ranks strictly in front of `rank` for white (towards rank 8) or black (towards rank 1).
 constexpr Bitboard ranksInFront(int colour, int rank) {
@@ -100,13 +103,18 @@ inline constexpr int TypeOf[13] = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6};
 inline constexpr char PieceChars[14] = "PNBRQKpnbrqk ";
 inline constexpr int PieceValue[13] = {100, 415, 420, 640, 1280, 15000, 100, 415, 420, 640, 1280, 15000, 0};
 inline constexpr int PhaseWeight[7] = {0, 2, 2, 4, 8, 0, 0};
-inline constexpr int MoveTypeBonus[11] = {0, 80000, 60000, 95000, 90000, 45000, 40000, 1000, -12000, 50050, 50000};
+inline constexpr int MoveTypeBonus[11] = {0,     80000, 60000,  95000, 90000, 45000,
+                                          40000, 1000,  -12000, 50050, 50000};
 
 // Attack and pawn-move patterns; none wraps from one edge of the board to the other.
 inline constexpr auto KnightAttacks = tables_detail::stepPattern(tables_detail::KnightSteps);
 inline constexpr auto KingAttacks = tables_detail::stepPattern(tables_detail::KingSteps);
 inline constexpr auto WhitePawnAttacks = tables_detail::stepPattern(tables_detail::WhitePawnSteps);
 inline constexpr auto BlackPawnAttacks = tables_detail::stepPattern(tables_detail::BlackPawnSteps);
+// The squares a pawn of the colour attacks from the square; the enemy pawns that attack it stand there.
+inline Bitboard pawnAttacks(int colour, int square) {
+    return colour == Color::White ? WhitePawnAttacks[square] : BlackPawnAttacks[square];
+}
 inline constexpr auto WhitePawnPushes = tables_detail::pawnPushes(1, 1);
 inline constexpr auto BlackPawnPushes = tables_detail::pawnPushes(-1, 6);
 
@@ -119,20 +127,23 @@ inline constexpr auto AntiDiagonalThrough = tables_detail::lineThrough([](int f,
 // Pawn-structure masks; "in front" is towards rank 8 for white and towards rank 1 for black.
 inline constexpr auto NeighborFiles = [] {
     std::array<Bitboard, 64> t{};
-    for (int s = 0; s < 64; ++s) t[s] = tables_detail::fileBits((s & 7) - 1) | tables_detail::fileBits((s & 7) + 1);
+    for (int s = 0; s < 64; ++s)
+        t[s] = tables_detail::fileBits((s & 7) - 1) | tables_detail::fileBits((s & 7) + 1);
     return t;
 }();
 inline constexpr auto FrontSpan = [] {
     std::array<std::array<Bitboard, 64>, 2> t{};
     for (int c = 0; c < 2; ++c)
-        for (int s = 0; s < 64; ++s) t[c][s] = tables_detail::fileBits(s & 7) & tables_detail::ranksInFront(c, s >> 3);
+        for (int s = 0; s < 64; ++s)
+            t[c][s] = tables_detail::fileBits(s & 7) & tables_detail::ranksInFront(c, s >> 3);
     return t;
 }();
 inline constexpr auto PassedPawnMask = [] {
     std::array<std::array<Bitboard, 64>, 2> t{};
     for (int c = 0; c < 2; ++c)
         for (int s = 0; s < 64; ++s)
-            t[c][s] = (tables_detail::fileBits(s & 7) | NeighborFiles[s]) & tables_detail::ranksInFront(c, s >> 3);
+            t[c][s] =
+                (tables_detail::fileBits(s & 7) | NeighborFiles[s]) & tables_detail::ranksInFront(c, s >> 3);
     return t;
 }();
 inline constexpr auto NeighborFilesBehind = [] {
@@ -148,9 +159,8 @@ inline constexpr Bitboard PrePromotionRank[2] = {0x00FF000000000000ULL, 0x000000
 // Castling: the index of a rights combination into the castling keys, and the squares between king
 // and rook that must be empty ([colour][rights]; 1 serves short castling, 2 long castling).
 inline constexpr int CastleIndex[4][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}, {12, 13, 14, 15}};
-inline constexpr Bitboard CastlePath[2][4] = {{0, 0x60ULL, 0x0EULL, 0x6EULL},
-                                              {0, 0x6000000000000000ULL, 0x0E00000000000000ULL,
-                                               0x6E00000000000000ULL}};
+inline constexpr Bitboard CastlePath[2][4] = {
+    {0, 0x60ULL, 0x0EULL, 0x6EULL}, {0, 0x6000000000000000ULL, 0x0E00000000000000ULL, 0x6E00000000000000ULL}};
 
 // The de Bruijn bit scan: the lowest set bit of b is BitScanTable[((b & -b) * BitScanMagic) >> 58].
 inline constexpr Bitboard BitScanMagic = 0x07EDD5E59A4E28C2ULL;

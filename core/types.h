@@ -57,7 +57,9 @@ constexpr PackedScore packScore(int mg, int eg) {
 constexpr int middlegameOf(PackedScore s) {
     return static_cast<int32_t>(static_cast<uint32_t>(s) + 0x8000u) >> 16;
 }
-constexpr int endgameOf(PackedScore s) { return static_cast<int16_t>(static_cast<uint16_t>(s)); }
+constexpr int endgameOf(PackedScore s) {
+    return static_cast<int16_t>(static_cast<uint16_t>(s));
+}
 
 // The ordering class of a move.
 namespace MoveType {
