@@ -106,6 +106,94 @@ inline PackedScore passedBonus(int c, int square, bool supported, const EvalInfo
     return bonus;
 }
 
+// Mobility and tropism of one colour's pieces, with the colour fixed at compile time.
+template <int c> void evaluatePiecesOf(EvalInfo& info) {
+    const Board& b = *info.board;
+    constexpr int o = c ^ 1;
+    // Mobility counts the squares that hold no own piece and that no enemy pawn attacks.
+    const Bitboard area = ~(b.colorBB[c] | info.attacks[PieceOf[o][PieceType::Pawn]]);
+    const int enemyKing = b.kingSquare[o];
+    const int* kingDistance = enemyKing != NoSquare ? Distance[enemyKing] : NoKingDistance.data();
+    PackedScore score = 0, tropism = 0;
+
+    Bitboard knightAttacks = 0;
+    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Knight]]; pieces;) {
+        const int s = popLsb(pieces);
+        const Bitboard att = KnightAttacks[s];
+        score += KnightMobility[popCount(att & area)];
+        tropism += KnightTropism[kingDistance[s]];
+        knightAttacks |= att;
+    }
+    Bitboard bishopAttackSet = 0;
+    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Bishop]]; pieces;) {
+        const int s = popLsb(pieces);
+        const Bitboard att = bishopAttacks(s, info.occupied);
+        score += BishopMobility[popCount(att & area)];
+        tropism += BishopTropism[kingDistance[s]];
+        bishopAttackSet |= att;
+    }
+    Bitboard rookAttackSet = 0;
+    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Rook]]; pieces;) {
+        const int s = popLsb(pieces);
+        const Bitboard att = rookAttacks(s, info.occupied);
+        score += RookMobility[popCount(att & area)];
+        tropism += RookTropism[kingDistance[s]];
+        rookAttackSet |= att;
+    }
+    Bitboard queenAttackSet = 0;
+    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Queen]]; pieces;) {
+        const int s = popLsb(pieces);
+        const Bitboard att = queenAttacks(s, info.occupied);
+        const int n = popCount(att & area);
+        score += S(n - 10, n - 10);
+        tropism += QueenTropism[kingDistance[s]];
+        queenAttackSet |= att;
+    }
+
+    info.attacks[PieceOf[c][PieceType::Knight]] = knightAttacks;
+    info.attacks[PieceOf[c][PieceType::Bishop]] = bishopAttackSet;
+    info.attacks[PieceOf[c][PieceType::Rook]] = rookAttackSet;
+    info.attacks[PieceOf[c][PieceType::Queen]] = queenAttackSet;
+    info.attackedBy[c] = info.attacks[PieceOf[c][PieceType::Pawn]] | knightAttacks | bishopAttackSet |
+                         rookAttackSet | queenAttackSet;
+    info.score[c] += score;
+    info.kingScore[c] = tropism;
+}
+
+// Threats of one colour, with the colour fixed at compile time.
+template <int c> void evaluateThreatsOf(EvalInfo& info) {
+    const Board& b = *info.board;
+    constexpr int o = c ^ 1;
+    // Targets: enemy pieces that no enemy pawn defends and that we attack with anything but the king.
+    const Bitboard targets = b.colorBB[o] & ~info.attacks[PieceOf[o][PieceType::Pawn]] & info.attackedBy[c];
+    if (!targets) return;
+
+    // Each pair of attacker and victim type scores once; pawn victims earn nothing, so they are skipped.
+    PackedScore score = 0;
+    for (int attacker = PieceType::Knight; attacker <= PieceType::Queen; ++attacker) {
+        const Bitboard hit = info.attacks[PieceOf[c][attacker]] & targets;
+        if (!hit) continue;
+        for (int victim = PieceType::Knight; victim <= PieceType::King; ++victim)
+            if (hit & b.pieceBB[PieceOf[o][victim]]) score += ThreatBonus[attacker - 1][victim];
+    }
+    info.score[c] += score;
+}
+
+// Attacks on one colour's king zone, with the colour fixed at compile time.
+template <int c> void evaluateKingSafetyOf(EvalInfo& info) {
+    const Board& b = *info.board;
+    constexpr int o = c ^ 1;
+    const int king = b.kingSquare[c];
+    const Bitboard zone = king != NoSquare ? KingAttacks[king] : 0;
+    PackedScore penalty = 0;
+    // Knights cost once for any attack on the zone; the sliders by the number of zone squares.
+    if (info.attacks[PieceOf[o][PieceType::Knight]] & zone) penalty += KnightKingZonePenalty;
+    penalty += KingZoneBishopAttack[popCount(info.attacks[PieceOf[o][PieceType::Bishop]] & zone)];
+    penalty += KingZoneRookAttack[popCount(info.attacks[PieceOf[o][PieceType::Rook]] & zone)];
+    penalty += KingZoneQueenAttack[popCount(info.attacks[PieceOf[o][PieceType::Queen]] & zone)];
+    info.kingScore[c] -= penalty;
+}
+
 } // namespace
 
 void EvalInfo::blendScore() {
@@ -178,56 +266,7 @@ void Evaluator::clearPawnHash() {
 }
 
 void Evaluator::evaluatePieces(int c, EvalInfo& info) const {
-    const Board& b = *info.board;
-    const int o = c ^ 1;
-    // Mobility counts the squares that hold no own piece and that no enemy pawn attacks.
-    const Bitboard area = ~(b.colorBB[c] | info.attacks[PieceOf[o][PieceType::Pawn]]);
-    const int enemyKing = b.kingSquare[o];
-    const int* kingDistance = enemyKing != NoSquare ? Distance[enemyKing] : NoKingDistance.data();
-    PackedScore score = 0, tropism = 0;
-
-    Bitboard knightAttacks = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Knight]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = KnightAttacks[s];
-        score += KnightMobility[popCount(att & area)];
-        tropism += KnightTropism[kingDistance[s]];
-        knightAttacks |= att;
-    }
-    Bitboard bishopAttackSet = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Bishop]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = bishopAttacks(s, info.occupied);
-        score += BishopMobility[popCount(att & area)];
-        tropism += BishopTropism[kingDistance[s]];
-        bishopAttackSet |= att;
-    }
-    Bitboard rookAttackSet = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Rook]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = rookAttacks(s, info.occupied);
-        score += RookMobility[popCount(att & area)];
-        tropism += RookTropism[kingDistance[s]];
-        rookAttackSet |= att;
-    }
-    Bitboard queenAttackSet = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Queen]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = queenAttacks(s, info.occupied);
-        const int n = popCount(att & area);
-        score += S(n - 10, n - 10);
-        tropism += QueenTropism[kingDistance[s]];
-        queenAttackSet |= att;
-    }
-
-    info.attacks[PieceOf[c][PieceType::Knight]] = knightAttacks;
-    info.attacks[PieceOf[c][PieceType::Bishop]] = bishopAttackSet;
-    info.attacks[PieceOf[c][PieceType::Rook]] = rookAttackSet;
-    info.attacks[PieceOf[c][PieceType::Queen]] = queenAttackSet;
-    info.attackedBy[c] = info.attacks[PieceOf[c][PieceType::Pawn]] | knightAttacks | bishopAttackSet |
-                         rookAttackSet | queenAttackSet;
-    info.score[c] += score;
-    info.kingScore[c] = tropism;
+    (c == Color::White ? evaluatePiecesOf<Color::White> : evaluatePiecesOf<Color::Black>)(info);
 }
 
 void Evaluator::evaluatePawns(int c, EvalInfo& info) {
@@ -285,33 +324,9 @@ void Evaluator::evaluatePawnsCached(int c, const PawnHashEntry& entry, EvalInfo&
 }
 
 void Evaluator::evaluateThreats(int c, EvalInfo& info) const {
-    const Board& b = *info.board;
-    const int o = c ^ 1;
-    // Targets: enemy pieces that no enemy pawn defends and that we attack with anything but the king.
-    const Bitboard targets = b.colorBB[o] & ~info.attacks[PieceOf[o][PieceType::Pawn]] & info.attackedBy[c];
-    if (!targets) return;
-
-    // Each pair of attacker and victim type scores once; pawn victims earn nothing, so they are skipped.
-    PackedScore score = 0;
-    for (int attacker = PieceType::Knight; attacker <= PieceType::Queen; ++attacker) {
-        const Bitboard hit = info.attacks[PieceOf[c][attacker]] & targets;
-        if (!hit) continue;
-        for (int victim = PieceType::Knight; victim <= PieceType::King; ++victim)
-            if (hit & b.pieceBB[PieceOf[o][victim]]) score += ThreatBonus[attacker - 1][victim];
-    }
-    info.score[c] += score;
+    (c == Color::White ? evaluateThreatsOf<Color::White> : evaluateThreatsOf<Color::Black>)(info);
 }
 
 void Evaluator::evaluateKingSafety(int c, EvalInfo& info) const {
-    const Board& b = *info.board;
-    const int o = c ^ 1;
-    const int king = b.kingSquare[c];
-    const Bitboard zone = king != NoSquare ? KingAttacks[king] : 0;
-    PackedScore penalty = 0;
-    // Knights cost once for any attack on the zone; the sliders by the number of zone squares.
-    if (info.attacks[PieceOf[o][PieceType::Knight]] & zone) penalty += KnightKingZonePenalty;
-    penalty += KingZoneBishopAttack[popCount(info.attacks[PieceOf[o][PieceType::Bishop]] & zone)];
-    penalty += KingZoneRookAttack[popCount(info.attacks[PieceOf[o][PieceType::Rook]] & zone)];
-    penalty += KingZoneQueenAttack[popCount(info.attacks[PieceOf[o][PieceType::Queen]] & zone)];
-    info.kingScore[c] -= penalty;
+    (c == Color::White ? evaluateKingSafetyOf<Color::White> : evaluateKingSafetyOf<Color::Black>)(info);
 }
