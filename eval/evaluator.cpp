@@ -106,6 +106,43 @@ inline PackedScore passedBonus(int c, int square, bool supported, const EvalInfo
     return bonus;
 }
 
+template <int Type> Bitboard pieceAttacks(int square, Bitboard occupied) {
+    if constexpr (Type == PieceType::Knight) return KnightAttacks[square];
+    if constexpr (Type == PieceType::Bishop) return bishopAttacks(square, occupied);
+    if constexpr (Type == PieceType::Rook) return rookAttacks(square, occupied);
+    return queenAttacks(square, occupied);
+}
+
+template <int Type> PackedScore mobility(int squares) {
+    if constexpr (Type == PieceType::Knight) return KnightMobility[squares];
+    if constexpr (Type == PieceType::Bishop) return BishopMobility[squares];
+    if constexpr (Type == PieceType::Rook) return RookMobility[squares];
+    return S(squares - 10, squares - 10);
+}
+
+template <int Type> PackedScore tropism(int distance) {
+    if constexpr (Type == PieceType::Knight) return KnightTropism[distance];
+    if constexpr (Type == PieceType::Bishop) return BishopTropism[distance];
+    if constexpr (Type == PieceType::Rook) return RookTropism[distance];
+    return QueenTropism[distance];
+}
+
+// Mobility and tropism of colour c's pieces of one type; returns the union of their attack sets.
+template <int c, int Type>
+Bitboard evaluatePieceType(EvalInfo& info, Bitboard area, const int* kingDistance, PackedScore& score,
+                           PackedScore& towardsKing) {
+    Bitboard attacked = 0;
+    for (Bitboard pieces = info.board->pieceBB[PieceOf[c][Type]]; pieces;) {
+        const int s = popLsb(pieces);
+        const Bitboard att = pieceAttacks<Type>(s, info.occupied);
+        score += mobility<Type>(popCount(att & area));
+        towardsKing += tropism<Type>(kingDistance[s]);
+        attacked |= att;
+    }
+    info.attacks[PieceOf[c][Type]] = attacked;
+    return attacked;
+}
+
 // Mobility and tropism of one colour's pieces, with the colour fixed at compile time.
 template <int c> void evaluatePiecesOf(EvalInfo& info) {
     const Board& b = *info.board;
@@ -114,50 +151,15 @@ template <int c> void evaluatePiecesOf(EvalInfo& info) {
     const Bitboard area = ~(b.colorBB[c] | info.attacks[PieceOf[o][PieceType::Pawn]]);
     const int enemyKing = b.kingSquare[o];
     const int* kingDistance = enemyKing != NoSquare ? Distance[enemyKing] : NoKingDistance.data();
-    PackedScore score = 0, tropism = 0;
-
-    Bitboard knightAttacks = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Knight]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = KnightAttacks[s];
-        score += KnightMobility[popCount(att & area)];
-        tropism += KnightTropism[kingDistance[s]];
-        knightAttacks |= att;
-    }
-    Bitboard bishopAttackSet = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Bishop]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = bishopAttacks(s, info.occupied);
-        score += BishopMobility[popCount(att & area)];
-        tropism += BishopTropism[kingDistance[s]];
-        bishopAttackSet |= att;
-    }
-    Bitboard rookAttackSet = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Rook]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = rookAttacks(s, info.occupied);
-        score += RookMobility[popCount(att & area)];
-        tropism += RookTropism[kingDistance[s]];
-        rookAttackSet |= att;
-    }
-    Bitboard queenAttackSet = 0;
-    for (Bitboard pieces = b.pieceBB[PieceOf[c][PieceType::Queen]]; pieces;) {
-        const int s = popLsb(pieces);
-        const Bitboard att = queenAttacks(s, info.occupied);
-        const int n = popCount(att & area);
-        score += S(n - 10, n - 10);
-        tropism += QueenTropism[kingDistance[s]];
-        queenAttackSet |= att;
-    }
-
-    info.attacks[PieceOf[c][PieceType::Knight]] = knightAttacks;
-    info.attacks[PieceOf[c][PieceType::Bishop]] = bishopAttackSet;
-    info.attacks[PieceOf[c][PieceType::Rook]] = rookAttackSet;
-    info.attacks[PieceOf[c][PieceType::Queen]] = queenAttackSet;
-    info.attackedBy[c] = info.attacks[PieceOf[c][PieceType::Pawn]] | knightAttacks | bishopAttackSet |
-                         rookAttackSet | queenAttackSet;
+    PackedScore score = 0, towardsKing = 0;
+    Bitboard attacked = info.attacks[PieceOf[c][PieceType::Pawn]];
+    attacked |= evaluatePieceType<c, PieceType::Knight>(info, area, kingDistance, score, towardsKing);
+    attacked |= evaluatePieceType<c, PieceType::Bishop>(info, area, kingDistance, score, towardsKing);
+    attacked |= evaluatePieceType<c, PieceType::Rook>(info, area, kingDistance, score, towardsKing);
+    attacked |= evaluatePieceType<c, PieceType::Queen>(info, area, kingDistance, score, towardsKing);
+    info.attackedBy[c] = attacked;
     info.score[c] += score;
-    info.kingScore[c] = tropism;
+    info.kingScore[c] = towardsKing;
 }
 
 // Threats of one colour, with the colour fixed at compile time.
