@@ -300,10 +300,11 @@ void Evaluator::evaluatePawns(int c, EvalInfo& info) {
             }
         } else if (!isolated && !supported) {
             // Backward: no own pawn beside or behind on the neighbouring files, nothing to capture, and
-            // an enemy pawn guards the stop square. A pawn on its last rank has no stop square.
+            // an enemy pawn guards the stop square. The pawn is not passed, so an enemy pawn stands on a
+            // rank in front of it and the stop square is on the board.
             const int stop = c == Color::White ? s + 8 : s - 8;
-            if (!(NeighborFilesBehind[c][s] & others) && !(pawnAttacks(c, s) & enemy) && stop >= 0 &&
-                stop < 64 && (pawnAttacks(c, stop) & enemy))
+            if (!(NeighborFilesBehind[c][s] & others) && !(pawnAttacks(c, s) & enemy) &&
+                (pawnAttacks(c, stop) & enemy))
                 structure -= BackwardPawnPenalty;
         }
     }
