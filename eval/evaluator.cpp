@@ -89,8 +89,8 @@ inline bool onlyKingsAndPawns(const EvalInfo& info) {
 }
 
 // The bonus of a passed pawn of colour c: more when it is not both supported and free to advance,
-// and a large one in a pawn ending when the enemy king cannot catch it. Black to move brings either
-// king one step closer, whichever colour the pawn has.
+// and a large one in a pawn ending when the enemy king cannot catch it. The defending king gains a
+// step when its side is to move. A pawn on its first rank counts five steps, for its double step.
 inline PackedScore passedBonus(int c, int square, bool supported, const EvalInfo& info, bool pawnEnding) {
     const Board& b = *info.board;
     const int rank = RankOf[square];
@@ -100,8 +100,8 @@ inline PackedScore passedBonus(int c, int square, bool supported, const EvalInfo
     const int enemyKing = b.kingSquare[c ^ 1];
     if (pawnEnding && enemyKing != NoSquare) {
         const int promotion = c == Color::White ? 56 + FileOf[square] : FileOf[square];
-        if (std::min(Distance[square][promotion], 5) < Distance[enemyKing][promotion] - b.sideToMove)
-            bonus += UnstoppablePawnBonus;
+        const int kingSteps = Distance[enemyKing][promotion] - (b.sideToMove == (c ^ 1));
+        if (std::min(Distance[square][promotion], 5) < kingSteps) bonus += UnstoppablePawnBonus;
     }
     return bonus;
 }

@@ -130,8 +130,7 @@ int evaluateByTerms(const Board& b) {
     return info.result;
 }
 
-// Real positions of every stage. None has only kings and pawns with a passed pawn: there the pawn race
-// depends on the side to move, and the mirrored twin may score differently.
+// Real positions of every stage.
 const char* const RealPositions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3",
@@ -145,6 +144,10 @@ const char* const RealPositions[] = {
     "4k3/pp3ppp/8/8/8/8/PP3PPP/4K3 w - - 0 1",
     "2r3k1/1q3pp1/p3p2p/1p1nP3/3P4/P2B1Q2/1P3PPP/2R3K1 b - - 0 25",
     "8/8/4k3/3n4/2B1P3/4K3/8/8 w - - 0 50",
+    // Pawn endings with races: won or lost by the side to move
+    "8/8/8/2K5/8/8/P5k1/8 w - - 0 1",
+    "k7/8/8/8/3p4/8/7K/8 w - - 0 1",
+    "8/5k2/8/1p1P4/8/8/5K2/8 w - - 0 1",
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -682,10 +685,11 @@ TEST(EvalPawns, StructurePassedPawnsAndTheEntry) {
         // Black to move: the king's four counts as three, and 3 < 3 fails.
         {"not unstoppable with black to move", "8/k7/8/4P3/8/8/8/7K b - - 0 1", White, packScore(21, 34),
          packScore(-14, -16), squares({"e5"})},
-        // d4 three steps from d1, Kh2 four; the side to move counts the same way for black's pawn.
-        {"black's pawn, white to move", "k7/8/8/8/3p4/8/7K/8 w - - 0 1", Black, packScore(721, 734),
+        // d4 three steps from d1, Kh2 four. With white to move the king gains the step it needs
+        // (Kg2 d3 Kf2 d2 Ke2 catches the pawn); with black to move the pawn runs through.
+        {"black's pawn, white to move", "k7/8/8/8/3p4/8/7K/8 w - - 0 1", Black, packScore(21, 34),
          packScore(-14, -16), squares({"d4"})},
-        {"black's pawn, black to move", "k7/8/8/8/3p4/8/7K/8 b - - 0 1", Black, packScore(21, 34),
+        {"black's pawn, black to move", "k7/8/8/8/3p4/8/7K/8 b - - 0 1", Black, packScore(721, 734),
          packScore(-14, -16), squares({"d4"})},
         // a2 is six steps from a8 but counts five; Kg2 is six away: 5 < 6. Passed on rank 2 (20,25).
         {"a pawn on its first rank counts five steps", "8/8/8/2K5/8/8/P5k1/8 w - - 0 1", White,
@@ -898,14 +902,20 @@ TEST(EvalMirror, MirroredTwinScoresTheSame) {
     }
 }
 
-// The pawn race looks at who is to move, not at whose pawn runs: the mirror of a won race is not won.
-TEST(EvalMirror, UnstoppablePawnBreaksTheSymmetry) {
+// The pawn race gives the tempo to the side to move, whichever colour runs: the mirror of a won race is
+// won, and of a lost one lost.
+TEST(EvalMirror, PawnRacesMirrorToo) {
     // White to move: e5 three steps from e8, Ka7 four: bonus, 839 (worked out above). The twin, black
-    // to move with a pawn on e4 against Ka2, counts the king's four as three: no bonus.
-    const Board b = fromFen("8/k7/8/4P3/8/8/8/7K w - - 0 1");
-    evaluator.clearPawnHash();
-    EXPECT_EQ(fullEval(b), 839);
-    EXPECT_EQ(fullEval(mirrored(b)), 139);
+    // to move with a pawn on e4 against Ka2, wins the same race. With the other side to move the king
+    // catches the pawn: -139 both ways.
+    for (const auto& [fen, expected] : {std::pair<const char*, int>{"8/k7/8/4P3/8/8/8/7K w - - 0 1", 839},
+                                        std::pair<const char*, int>{"8/k7/8/4P3/8/8/8/7K b - - 0 1", -139}}) {
+        SCOPED_TRACE(fen);
+        const Board b = fromFen(fen);
+        evaluator.clearPawnHash();
+        EXPECT_EQ(fullEval(b), expected);
+        EXPECT_EQ(fullEval(mirrored(b)), expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -363,8 +363,9 @@ ReferenceEval referenceEvaluate(const Board& board) {
                     const int promotion = squareAt(f, c == Color::White ? 7 : 0);
                     int steps = kingDistance(s, promotion);
                     if (steps > 5) steps = 5;
-                    if (steps < kingDistance(kingSquare[o], promotion) - board.sideToMove)
-                        add(c, Unstoppable, 700, 700);
+                    // The defending king gains a step when its side is to move.
+                    const int tempo = board.sideToMove == o ? 1 : 0;
+                    if (steps < kingDistance(kingSquare[o], promotion) - tempo) add(c, Unstoppable, 700, 700);
                 }
             }
 
@@ -659,9 +660,9 @@ TEST(ReferenceEvalTest, ReferenceTermsMatchHandCountedPositions) {
         {"8/k7/8/4P3/8/8/8/4K3 w - - 0 1", Color::White, PassedPawns, 35, 50},
         {"8/k7/8/4P3/8/8/8/4K3 w - - 0 1", Color::White, PawnStructure, -14, -16},
         {"8/k7/8/4P3/8/8/8/4K3 w - - 0 1", Color::Black, Castling, -20, -1},
-        // The black pawn on d4 against the king on h2: also decided by white being to move.
-        {"k7/8/8/8/3p4/8/7K/8 w - - 0 1", Color::Black, Unstoppable, 700, 700},
-        {"k7/8/8/8/3p4/8/7K/8 b - - 0 1", Color::Black, Unstoppable, 0, 0},
+        // The black pawn on d4 against the king on h2 outruns it only with black to move.
+        {"k7/8/8/8/3p4/8/7K/8 w - - 0 1", Color::Black, Unstoppable, 0, 0},
+        {"k7/8/8/8/3p4/8/7K/8 b - - 0 1", Color::Black, Unstoppable, 700, 700},
         {"k7/8/8/8/3p4/8/7K/8 b - - 0 1", Color::Black, PassedPawns, 35, 50},
         // Doubled isolated pawns: only the front one is passed; it counts five steps from a3.
         {"7k/8/8/8/8/P7/P7/7K w - - 0 1", Color::White, PawnStructure, -48, -56},
