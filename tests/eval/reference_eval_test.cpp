@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "core/board.h"
 #include "eval/evaluator.h"
+#include "tests/core/epd_file.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -591,14 +591,7 @@ std::string comparePlayout(const std::string& fen, uint64_t seed, int plies, Cov
 
 std::vector<std::string> standardFens() {
     std::vector<std::string> fens;
-    std::ifstream file(PERFT_EPD_FILE);
-    std::string line;
-    while (std::getline(file, line)) {
-        std::string fen = line.substr(0, line.find(';'));
-        while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\t' || fen.back() == '\r'))
-            fen.pop_back();
-        if (!fen.empty()) fens.push_back(fen);
-    }
+    for (const PerftPosition& p : readEpd(PERFT_EPD_FILE)) fens.push_back(p.fen);
     return fens;
 }
 
