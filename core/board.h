@@ -105,6 +105,7 @@ public:
     void doMove(const Move& move, MoveBackup& backup);
     void undoMove(const MoveBackup& backup);
     void doNullMove(MoveBackup& backup);
+    void undoNullMove(const MoveBackup& backup);
 
     // Attack, legality, exchange and draw tests
     bool isAttacked(int colour, int square) const;

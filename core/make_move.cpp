@@ -191,3 +191,15 @@ void Board::doNullMove(MoveBackup& backup) {
     sideToMove ^= 1;
     keyHistory[++moveCounter] = key;
 }
+
+void Board::undoNullMove(const MoveBackup& backup) {
+    key = backup.key;
+    pawnKey = backup.pawnKey;
+    castleRights[0] = backup.castleRights[0];
+    castleRights[1] = backup.castleRights[1];
+    enPassant = backup.enPassant;
+    halfmoveClock = backup.halfmoveClock;
+    phase = backup.phase;
+    sideToMove ^= 1;
+    --moveCounter;
+}

@@ -212,6 +212,12 @@ void EvalInfo::blendScore() {
 
 int Evaluator::evaluate(const Board& board, int alpha, int beta) {
     EvalInfo info;
+    const int estimate = startEvaluation(board, info);
+    if (isLazyExit(board, estimate, alpha, beta)) return estimate;
+    return evaluateTerms(info);
+}
+
+int Evaluator::startEvaluation(const Board& board, EvalInfo& info) const {
     info.board = &board;
     info.side = board.sideToMove;
     info.other = info.side ^ 1;
@@ -232,12 +238,12 @@ int Evaluator::evaluate(const Board& board, int alpha, int beta) {
     for (const int c : {Color::White, Color::Black})
         info.score[c] += board.castled[c] ? CastledBonus : -CastledBonus;
 
-    // Lazy exit: the first estimate is decisive when it lies far outside the window, unless in check.
     info.blendScore();
-    const int64_t lazy = info.result;
-    if (!board.inCheck && (lazy <= int64_t(alpha) - LazyMargin || lazy >= int64_t(beta) + LazyMargin))
-        return info.result;
+    return info.result;
+}
 
+int Evaluator::evaluateTerms(EvalInfo& info) {
+    const Board& board = *info.board;
     const Bitboard white = info.pawns[Color::White], black = info.pawns[Color::Black];
     info.attacks[WhitePawn] = ((white & NotFileAMask) << 7) | ((white & NotFileHMask) << 9);
     info.attacks[BlackPawn] = ((black & NotFileAMask) >> 9) | ((black & NotFileHMask) >> 7);

@@ -62,6 +62,17 @@ public:
     // The static score of the board for the window (alpha, beta), which serves only the lazy exit.
     // Writes the pawn hash, never the board.
     int evaluate(const Board& board, int alpha, int beta);
+
+    // The two halves of evaluate, for a caller that evaluates on a work record of its own. The first
+    // fills the record and returns the first estimate (piece-square sums, bishop pair, castled
+    // flags); when isLazyExit holds for it, it is the score. Otherwise evaluateTerms adds every term
+    // in its fixed order and returns the full score.
+    int startEvaluation(const Board& board, EvalInfo& info) const;
+    static bool isLazyExit(const Board& board, int estimate, int alpha, int beta) {
+        return !board.inCheck && (int64_t(estimate) <= int64_t(alpha) - LazyMargin ||
+                                  int64_t(estimate) >= int64_t(beta) + LazyMargin);
+    }
+    int evaluateTerms(EvalInfo& info);
     // Sets every pawn-hash entry to zero.
     void clearPawnHash();
     // The pawn-hash slot of a pawn key; a hit only when its key equals the pawn key.
