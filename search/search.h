@@ -1,0 +1,121 @@
+// The search: iterative deepening with aspiration windows over a principal-variation search, a
+// null-window search that does the pruning (table cut-offs, razoring, static null move, null move,
+// internal iterative deepening, futility and move-count pruning, late-move reductions) and a
+// quiescence search, with staged move picking, killers and history.
+//
+// The tree is fixed to the node: the same position, depth, table and pawn hash give the same nodes,
+// scores and lines on every run. Every piece of state that outlives a node is a member of the one
+// Search object, which lives in static storage; each node keeps its move list, its child line and
+// its undo record in its own frame, so nothing on the search path allocates.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/board.h"
+#include "eval/evaluator.h"
+
+class Engine;
+
+// Scores: centipawns from the side to move's view. A side mated at ply p scores p - MateValue.
+constexpr int MateValue = 15000;
+constexpr int MateThreshold = 14900; // scores strictly beyond it are mate scores
+constexpr int MaxPly = 99;           // nodes at this ply or deeper return the static evaluation
+constexpr int MaxSearchDepth = 80;   // iterations of a search without a depth limit
+constexpr int MaxIterations = 99;    // the iteration records hold iterations 1..99
+constexpr int MaxPvLength = 101;
+constexpr int KillerPlies = 101;
+
+// What a node learns from its parent: whether its side to move is in check, and the move that led
+// to it (the empty move at the root and after a null move).
+struct FlaggedMove {
+    bool inCheck = false;
+    Move move;
+};
+
+// A principal variation. Only the first count moves mean anything, so an empty line costs one store.
+struct PvLine {
+    PvLine() {}
+    void clear() { count = 0; }
+
+    int32_t count = 0;
+    union {
+        Move moves[MaxPvLength];
+    };
+};
+
+class Search {
+public:
+    Search();
+
+    // New game: the pawn hash, history and killers emptied.
+    void clear();
+    void clearHistoryAndKillers();
+
+    // Root driver: one whole search of the board, writing its "info" lines and its "bestmove".
+    void think(Board& board);
+    void filterLegalRootMoves(Board& board, MoveIterator& list);
+    void scoreRootMoves(Board& board, MoveIterator& list);
+    static int64_t predictIterationTime(const int64_t* times, int64_t budget, int next);
+
+    // One iteration over the root moves inside the window (alpha, beta), which it widens and writes
+    // back after a fail high or fail low.
+    int searchRoot(Board& board, FlaggedMove& node, int& alpha, int& beta, int depth, PvLine& line);
+    static void sortRootMoves(MoveIterator& list, uint64_t* nodeCounts);
+    void printInfo(const PvLine& line, int score, int time, int hashFull, int depth, int selectiveDepth,
+                   int alpha, int beta) const;
+
+    // The tree searches; each returns 0 at once when the search is being stopped.
+    int searchPv(Board& board, const FlaggedMove& node, int alpha, int beta, int depth, int ply, PvLine& pv);
+    int searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, int ply, PvLine& pv, bool allowNull);
+    int quiescence(Board& board, const FlaggedMove& node, int alpha, int beta, int qdepth, int ply, PvLine& pv,
+                   bool isPv);
+
+    // Move ordering and the staged picker
+    void scoreMoves(const Board& board, MoveIterator& list) const;
+    Move* nextMove(Board& board, MoveIterator& list, Move& hashMove, bool inCheck, int ply);
+    // The picker of the quiescence search: captures and promotions only (evasions in check).
+    Move* nextQuiescenceMove(Board& board, MoveIterator& list, Move& hashMove, bool inCheck);
+    void updateKillers(const Board& board, Move move, int ply);
+    void updateHistory(const Board& board, const Move& move, int depth);
+
+    // Time control
+    bool shouldStop() const;
+    void setDeadline();
+    static int64_t msToClock(int64_t ms);
+
+    // Perft through the staged picker.
+    int64_t perft(Board& board, int depth, int ply);
+
+    static void updatePv(PvLine& out, const PvLine& child, const Move& move);
+    static bool isMateScore(int score) { return score < -MateThreshold || score > MateThreshold; }
+    static bool pawnOnSeventh(const Board& board) {
+        return (board.pieceBB[WhitePawn] & 0x00FF000000000000ULL) || (board.pieceBB[BlackPawn] & 0x000000000000FF00ULL);
+    }
+
+    int32_t maxDepth = MaxSearchDepth;
+    bool uciOutput = true;
+    std::atomic<int64_t> budget{0}; // milliseconds of processor time for this move
+    std::atomic<int64_t> startTime{0}; // cpuTimeMs() at the start of the search
+    std::atomic<bool> depthLimited{false};
+    std::atomic<bool> infinite{false};
+    uint64_t nodes = 0;
+    std::atomic<int64_t> deadline{0}; // processor clock (microseconds) from which a timed search stops
+    MoveIterator rootMoves;
+    Move killers[KillerPlies][2];
+    uint64_t rootMoveNodes[MaxMoves] = {};
+    int32_t history[13][64] = {};
+    Evaluator evaluator;
+    Engine* engine = nullptr;
+    Move noMove;
+    FlaggedMove rootNode;
+    int32_t selDepth = 0;
+    int32_t aspirationDelta = 0;
+    uint64_t nodeCheckMask = 4095;
+
+private:
+    template <bool Quiescence> Move* pickMove(Board& board, MoveIterator& list, Move& hashMove, bool inCheck, int ply);
+};
+
+// The one search of the engine, in static storage (its pawn hash starts out zero).
+extern Search globalSearch;
