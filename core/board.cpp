@@ -1,3 +1,5 @@
+// Setting up a position and computing its keys and phase from scratch; the draw test, and the slide
+// that keeps the key history of a long game within its bounds.
 #include "core/board.h"
 
 #include <cstring>
@@ -146,4 +148,25 @@ int Board::computePhase() const {
     const int rooks = pieceCount[WhiteRook] + pieceCount[BlackRook];
     const int queens = pieceCount[WhiteQueen] + pieceCount[BlackQueen];
     return 48 - 2 * minors - 4 * rooks - 8 * queens;
+}
+
+bool Board::isDraw() const {
+    // Repetition: an earlier occurrence with the same side to move since the last irreversible move.
+    for (int i = 4; i <= halfmoveClock && i <= moveCounter; i += 2)
+        if (keyHistory[moveCounter - i] == key) return true;
+    // Insufficient material: bare kings, or a single minor piece on the whole board.
+    if (!pieceBB[WhitePawn] && !pieceBB[BlackPawn] &&
+        material[Color::White] + material[Color::Black] <= 30420)
+        return true;
+    return halfmoveClock >= 100;
+}
+
+// Only the entries back to the last capture or pawn move (the halfmove clock) are ever read again, so
+// when a long game reaches the top of the history, those entries move down to its start.
+void Board::slideKeyHistory() {
+    int kept = halfmoveClock < moveCounter ? halfmoveClock : moveCounter;
+    if (kept > MaxGameCounter / 2) kept = MaxGameCounter / 2;
+    std::memmove(keyHistory, keyHistory + (moveCounter - kept), sizeof(Key) * (kept + 1));
+    std::memset(keyHistory + kept + 1, 0, sizeof(Key) * (KeyHistorySize - kept - 1));
+    moveCounter = kept;
 }

@@ -1,17 +1,8 @@
-// The edge of the chess core: move text, the move-list player, the board diagram and the self-test.
-#include <cstring>
-
+// The edge of the chess core: the move-list player, the board diagram and the self-test.
 #include "core/board.h"
 #include "core/clock.h"
 #include "core/output.h"
 #include "core/string_util.h"
-
-std::string Move::toString() const {
-    if (from == NoSquare || to == NoSquare) return std::string();
-    std::string text = std::string(SquareName[from]) + SquareName[to];
-    if (promotion != NoPiece) text += PieceChars[6 + TypeOf[promotion]];
-    return text;
-}
 
 namespace {
 
@@ -35,16 +26,6 @@ int promotionType(char letter) {
 }
 
 } // namespace
-
-// Only the entries back to the last capture or pawn move (the halfmove clock) are ever read again, so
-// when a long game reaches the top of the history, those entries move down to its start.
-void Board::slideKeyHistory() {
-    int kept = halfmoveClock < moveCounter ? halfmoveClock : moveCounter;
-    if (kept > MaxGameCounter / 2) kept = MaxGameCounter / 2;
-    std::memmove(keyHistory, keyHistory + (moveCounter - kept), sizeof(Key) * (kept + 1));
-    std::memset(keyHistory + kept + 1, 0, sizeof(Key) * (KeyHistorySize - kept - 1));
-    moveCounter = kept;
-}
 
 void Board::playMoves(const std::string& moves) {
     std::string text = moves + " ";

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/magic.h"
 #include "core/random.h"
 #include "core/tables.h"
 
@@ -144,4 +145,11 @@ void initZobristAndPieceSquareTables() {
             PackedPst[p][s] = packScore(mg, eg);
         }
     }
+}
+
+void initStartupTables() {
+    initMagicAttacks();
+    initRandom();
+    initDistanceTable();
+    initZobristAndPieceSquareTables();
 }

@@ -26,3 +26,8 @@ extern int PstByPhase[33][13][64];
 void initDistanceTable();
 // Draws the Zobrist keys (858 draws in a fixed order), then fills PstByPhase and PackedPst.
 void initZobristAndPieceSquareTables();
+
+// Builds every start-up table in its order: the magic attack rows, the seeded random generator, the
+// distance table, then the Zobrist keys and piece-square tables. Every program calls it before it sets
+// up a board.
+void initStartupTables();

@@ -158,8 +158,8 @@ int64_t Engine::resizeTranspositionTable(int64_t megabytes) {
         table.sizeMb = size == asked ? uint64_t(hashSizeMb) : size;
         if (!table.tryAllocate(error)) continue;
         if (size != asked) {
-            writeLine("info string Hash " + std::to_string(hashSizeMb) + " MB could not be allocated (" + error +
-                      "); the table has " + std::to_string(size) + " MB");
+            writeLine("info string Hash " + std::to_string(hashSizeMb) + " MB could not be allocated (" +
+                      error + "); the table has " + std::to_string(size) + " MB");
             hashSizeMb = int64_t(size);
         }
         return hashSizeMb;

@@ -57,6 +57,10 @@ public:
     void setMoves(const std::string& moves) { board.applyMoves(moves); }
     void newGame();
     void runPerft();
+    // One search of the position with the limits held: sets up the limits, clock and tables of
+    // globalSearch and runs it on the calling thread, which is the search thread for every posted
+    // search. Tools and tests call it directly, while no search is posted.
+    void runSearch();
 
     // Time control
     int64_t timeBudget() const;
@@ -109,8 +113,6 @@ private:
     Engine();
     void startSearchThread();
     void searchLoop();
-    // Sets up the limits, clock and tables of globalSearch for the posted search and runs it.
-    void runSearch();
     static void* searchThreadMain(void* engine);
 
     // Set by every "ponderhit": one that arrives after "go ponder" posted the search but before the

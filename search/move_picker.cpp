@@ -39,13 +39,14 @@ void Search::scoreMoves(const Board& board, MoveIterator& list) const {
             const int gain = PieceValue[victim] - PieceValue[mover];
             m.type = gain >= 0 ? MoveType::GoodCapture : MoveType::DoubtfulCapture;
             m.score = gain + MoveTypeBonus[m.type];
-        } else if (TypeOf[mover] == PieceType::Pawn && board.enPassant != NoSquare && FileOf[m.from] != FileOf[m.to]) {
+        } else if (TypeOf[mover] == PieceType::Pawn && board.enPassant != NoSquare &&
+                   FileOf[m.from] != FileOf[m.to]) {
             m.type = MoveType::GoodCapture;
             m.score = GoodCaptureBase;
         } else {
             m.type = MoveType::Quiet;
-            m.score = history[mover][m.to] + PstByPhase[phase][mover][m.to] - PstByPhase[phase][mover][m.from] +
-                      MoveTypeBonus[MoveType::Quiet];
+            m.score = history[mover][m.to] + PstByPhase[phase][mover][m.to] -
+                      PstByPhase[phase][mover][m.from] + MoveTypeBonus[MoveType::Quiet];
         }
     }
     list.cursor = list.mark;
@@ -125,7 +126,8 @@ Move* Search::pickMove(Board& board, MoveIterator& list, Move& hashMove, bool in
             const int slot = list.stage == MoveStage::Killer1 ? 0 : 1;
             list.stage = slot == 0 ? MoveStage::Killer2 : MoveStage::GenerateQuiets;
             Move& killer = killers[ply][slot];
-            if (!killer.isNone() && killer != hashMove && !board.isCapture(killer) && board.isMoveValid(killer))
+            if (!killer.isNone() && killer != hashMove && !board.isCapture(killer) &&
+                board.isMoveValid(killer))
                 return &killer;
             break;
         }
@@ -140,7 +142,8 @@ Move* Search::pickMove(Board& board, MoveIterator& list, Move& hashMove, bool in
         case MoveStage::Quiets:
             while (list.hasNext()) {
                 Move& m = list.selectBest();
-                if (m == hashMove || m == killers[ply][0] || m == killers[ply][1] || !board.isLegal(m)) continue;
+                if (m == hashMove || m == killers[ply][0] || m == killers[ply][1] || !board.isLegal(m))
+                    continue;
                 return &m;
             }
             list.stage = MoveStage::Done;

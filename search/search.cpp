@@ -40,7 +40,8 @@ constexpr int64_t ProgressLinesAfterMs = 1500;
 // pawns on the board a null move proves nothing (zugzwang).
 bool hasPieces(const Board& board) {
     for (const int type : {PieceType::Knight, PieceType::Bishop, PieceType::Rook, PieceType::Queen})
-        if (board.pieceBB[PieceOf[Color::White][type]] | board.pieceBB[PieceOf[Color::Black][type]]) return true;
+        if (board.pieceBB[PieceOf[Color::White][type]] | board.pieceBB[PieceOf[Color::Black][type]])
+            return true;
     return false;
 }
 
@@ -187,8 +188,8 @@ void Search::think(Board& board) {
         bestMove = rootMoves.moves[0];
         ponderMove = noMove;
     }
-    printInfo(keptLine, bestMove.score, int(cpuTimeMs() - startTime), engine->hashFull(), lastIteration, selDepth,
-              alpha, beta);
+    printInfo(keptLine, bestMove.score, int(cpuTimeMs() - startTime), engine->hashFull(), lastIteration,
+              selDepth, alpha, beta);
     if (uciOutput) {
         std::string text = "bestmove " + bestMove.toString();
         if (!ponderMove.isNone()) text += " ponder " + ponderMove.toString();
@@ -223,7 +224,9 @@ void Search::scoreRootMoves(Board& board, MoveIterator& list) {
         const FlaggedMove child{board.isCheck(board.sideToMove), move};
         move.score = -quiescence(board, child, -MateValue, MateValue, 0, 0, scratch, true);
         if (move.type == MoveType::Unclassified)
-            move.type = !capture ? MoveType::Quiet : exchange >= 0 ? MoveType::GoodCapture : MoveType::LosingCapture;
+            move.type = !capture        ? MoveType::Quiet
+                        : exchange >= 0 ? MoveType::GoodCapture
+                                        : MoveType::LosingCapture;
         board.undoMove(backup);
     }
     list.cursor = list.mark;
@@ -261,7 +264,8 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
             if (move.type == MoveType::Quiet) ++quietCount;
             ++moveNumber;
             if (uciOutput && cpuTimeMs() > startTime + ProgressLinesAfterMs)
-                writeLine("info currmove " + move.toString() + " currmovenumber " + std::to_string(moveNumber));
+                writeLine("info currmove " + move.toString() + " currmovenumber " +
+                          std::to_string(moveNumber));
             childLine.clear();
 
             // Searched again, with a wider window, for as long as it fails high.
@@ -279,8 +283,8 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
                     v = -searchPv(board, child, -beta, -alpha, newDepth, 1, childLine);
                 } else {
                     // Late quiet moves are first tried one ply shallower.
-                    const int r = ext == 0 && move.type == MoveType::Quiet && !givesCheck && !arrival.passed &&
-                                          quietCount > 2 && depth > 3
+                    const int r = ext == 0 && move.type == MoveType::Quiet && !givesCheck &&
+                                          !arrival.passed && quietCount > 2 && depth > 3
                                       ? 1
                                       : 0;
                     v = -searchNonPv(board, child, -alpha, newDepth - r, 1, childLine, true);
@@ -293,7 +297,8 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
                 // Fail high: report it, widen the window upwards and search the move again.
                 move.score = v;
                 updatePv(line, childLine, move);
-                printInfo(line, v, int(cpuTimeMs() - startTime), engine->hashFull(), depth, selDepth, alpha, beta);
+                printInfo(line, v, int(cpuTimeMs() - startTime), engine->hashFull(), depth, selDepth, alpha,
+                          beta);
                 if (beta >= MateValue || shouldStop()) {
                     // Nothing lies above; or the search is over and no wider window will tell more.
                     alpha = std::max(alpha, v);
@@ -301,8 +306,8 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
                     rootMoves.cursor = 0;
                     return alpha;
                 }
-                beta = int(std::min<int64_t>(int64_t(beta) + (int64_t(1) << std::min(failHighs, 30)) * aspirationDelta,
-                                             MateValue));
+                beta = int(std::min<int64_t>(
+                    int64_t(beta) + (int64_t(1) << std::min(failHighs, 30)) * aspirationDelta, MateValue));
                 ++failHighs;
                 callerBeta = beta;
             }
@@ -312,23 +317,23 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
                 alpha = v;
                 move.score = v;
                 updatePv(line, childLine, move);
-                printInfo(line, v, int(cpuTimeMs() - startTime), engine->hashFull(), depth, selDepth, alphaBefore,
-                          beta);
+                printInfo(line, v, int(cpuTimeMs() - startTime), engine->hashFull(), depth, selDepth,
+                          alphaBefore, beta);
             } else {
                 move.score = -MateValue;
             }
         }
 
         if (uciOutput && cpuTimeMs() > startTime + ProgressLinesAfterMs)
-            writeLine("info depth " + std::to_string(depth) + " seldepth " + std::to_string(selDepth) + " nodes " +
-                      std::to_string(nodes));
+            writeLine("info depth " + std::to_string(depth) + " seldepth " + std::to_string(selDepth) +
+                      " nodes " + std::to_string(nodes));
 
         if (alpha != callerAlpha) break;
         // Fail low: widen the window downwards and search the iteration again; unless it cannot
         // widen any further or the search is over.
         if (alpha <= -MateValue || shouldStop()) break;
-        alpha = int(std::max<int64_t>(int64_t(alpha) - (int64_t(1) << std::min(failLows, 30)) * aspirationDelta,
-                                      -MateValue));
+        alpha = int(std::max<int64_t>(
+            int64_t(alpha) - (int64_t(1) << std::min(failLows, 30)) * aspirationDelta, -MateValue));
         ++failLows;
         callerAlpha = alpha;
     }
@@ -369,14 +374,16 @@ void Search::printInfo(const PvLine& line, int score, int time, int hashFull, in
 
     const std::string d = std::to_string(depth);
     writeLine("info depth " + d + " seldepth " + std::to_string(selectiveDepth));
-    writeLine("info depth " + d + " score " + text + " time " + ms + " nodes " + n + " nps " + nps + " pv" + pv);
+    writeLine("info depth " + d + " score " + text + " time " + ms + " nodes " + n + " nps " + nps + " pv" +
+              pv);
     writeLine("info nodes " + n + " time " + ms + " nps " + nps + " hashfull " + std::to_string(hashFull));
 }
 
 // ---------------------------------------------------------------------------------------------
 // PV search
 
-int Search::searchPv(Board& board, const FlaggedMove& node, int alpha, int beta, int depth, int ply, PvLine& pv) {
+int Search::searchPv(Board& board, const FlaggedMove& node, int alpha, int beta, int depth, int ply,
+                     PvLine& pv) {
     if (shouldStop()) return 0;
     if (depth < 1) return quiescence(board, node, alpha, beta, 0, ply, pv, true);
     ++nodes;
@@ -437,7 +444,8 @@ int Search::searchPv(Board& board, const FlaggedMove& node, int alpha, int beta,
                               ? 1
                               : 0;
             v = -searchNonPv(board, child, -alpha, newDepth - r, ply + 1, childLine, true);
-            if (v > alpha && v < beta) v = -searchPv(board, child, -beta, -alpha, newDepth, ply + 1, childLine);
+            if (v > alpha && v < beta)
+                v = -searchPv(board, child, -beta, -alpha, newDepth, ply + 1, childLine);
         }
         board.undoMove(backup);
         if (shouldStop()) return 0;
@@ -470,7 +478,8 @@ int Search::searchPv(Board& board, const FlaggedMove& node, int alpha, int beta,
 // ---------------------------------------------------------------------------------------------
 // Null-window search
 
-int Search::searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, int ply, PvLine& pv, bool allowNull) {
+int Search::searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, int ply, PvLine& pv,
+                        bool allowNull) {
     if (shouldStop()) return 0;
     if (depth < 1) return quiescence(board, node, beta - 1, beta, 0, ply, pv, false);
     selDepth = std::max(selDepth, ply);
@@ -498,8 +507,8 @@ int Search::searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, in
     if (!node.inCheck) eval = evaluator.evaluate(board, beta - 1, beta);
 
     // Razoring: far below beta near the horizon, a quiescence search decides.
-    if (depth < RazorDepth && hashMove.isNone() && !node.inCheck && !isMateScore(beta) && !pawnOnSeventh(board) &&
-        !node.move.isNone()) {
+    if (depth < RazorDepth && hashMove.isNone() && !node.inCheck && !isMateScore(beta) &&
+        !pawnOnSeventh(board) && !node.move.isNone()) {
         const int threshold = beta - RazorPerPly * depth - RazorBase;
         if (eval < threshold) {
             const int v = quiescence(board, node, threshold - 1, threshold, 0, ply, pv, false);
@@ -533,7 +542,8 @@ int Search::searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, in
     }
 
     // Internal iterative deepening
-    if (depth >= NonPvIidMinDepth && hashMove.isNone() && !node.inCheck && eval >= beta - NonPvIidEvalMargin) {
+    if (depth >= NonPvIidMinDepth && hashMove.isNone() && !node.inCheck &&
+        eval >= beta - NonPvIidEvalMargin) {
         searchNonPv(board, node, beta, depth / 2, ply, pv, false);
         if (engine->probeHashEntry(key, entry, ply)) hashMove = entry.toMove();
     }
@@ -557,7 +567,8 @@ int Search::searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, in
         const bool quiet = move.type == MoveType::Quiet;
 
         // Move-count and futility pruning of quiet moves near the horizon.
-        if (quiet && depth < FutilityDepth && !node.inCheck && !givesCheck && !arrival.passed && !pawnOnSeventh(board)) {
+        if (quiet && depth < FutilityDepth && !node.inCheck && !givesCheck && !arrival.passed &&
+            !pawnOnSeventh(board)) {
             if (moveCount > moveCountLimit && best >= -MateThreshold && best <= MateThreshold) {
                 board.undoMove(backup);
                 continue;
@@ -576,7 +587,8 @@ int Search::searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, in
         int r = 0;
         if (ext == 0 && quiet && !givesCheck && !arrival.passed && quietCount > 2 && depth > 2) {
             r = 1;
-            if (quietCount > 3 && depth > 7) r = history[board.squares[move.to]][move.to] != 0 ? 1 : depth / 8 + 1;
+            if (quietCount > 3 && depth > 7)
+                r = history[board.squares[move.to]][move.to] != 0 ? 1 : depth / 8 + 1;
         }
 
         const int newDepth = depth - 1 + ext;
@@ -610,8 +622,8 @@ int Search::searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, in
 // ---------------------------------------------------------------------------------------------
 // Quiescence search
 
-int Search::quiescence(Board& board, const FlaggedMove& node, int alpha, int beta, int qdepth, int ply, PvLine& pv,
-                       bool isPv) {
+int Search::quiescence(Board& board, const FlaggedMove& node, int alpha, int beta, int qdepth, int ply,
+                       PvLine& pv, bool isPv) {
     ++nodes;
     selDepth = std::max(selDepth, ply);
     if (shouldStop()) return 0;
@@ -623,8 +635,9 @@ int Search::quiescence(Board& board, const FlaggedMove& node, int alpha, int bet
     Move hashMove;
     HashEntry entry;
     if (engine->probeHashEntry(key, entry, ply)) {
-        const bool cut = entry.depth >= qdepth && (((entry.flags & HashFlag::LowerBound) && entry.score >= beta) ||
-                                                   ((entry.flags & HashFlag::UpperBound) && entry.score <= alpha));
+        const bool cut =
+            entry.depth >= qdepth && (((entry.flags & HashFlag::LowerBound) && entry.score >= beta) ||
+                                      ((entry.flags & HashFlag::UpperBound) && entry.score <= alpha));
         if (cut && !isPv) return entry.score;
         hashMove = entry.toMove();
     }
@@ -659,7 +672,8 @@ int Search::quiescence(Board& board, const FlaggedMove& node, int alpha, int bet
         board.doMove(move, backup);
         ++moveCount;
         // Losing captures are not worth a look below the first ply, unless a pawn is about to queen.
-        if (!node.inCheck && !isPv && qdepth < 0 && move.type == MoveType::LosingCapture && !pawnOnSeventh(board)) {
+        if (!node.inCheck && !isPv && qdepth < 0 && move.type == MoveType::LosingCapture &&
+            !pawnOnSeventh(board)) {
             board.undoMove(backup);
             continue;
         }

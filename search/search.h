@@ -67,9 +67,10 @@ public:
 
     // The tree searches; each returns 0 at once when the search is being stopped.
     int searchPv(Board& board, const FlaggedMove& node, int alpha, int beta, int depth, int ply, PvLine& pv);
-    int searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, int ply, PvLine& pv, bool allowNull);
-    int quiescence(Board& board, const FlaggedMove& node, int alpha, int beta, int qdepth, int ply, PvLine& pv,
-                   bool isPv);
+    int searchNonPv(Board& board, FlaggedMove& node, int beta, int depth, int ply, PvLine& pv,
+                    bool allowNull);
+    int quiescence(Board& board, const FlaggedMove& node, int alpha, int beta, int qdepth, int ply,
+                   PvLine& pv, bool isPv);
 
     // Move ordering and the staged picker
     void scoreMoves(const Board& board, MoveIterator& list) const;
@@ -90,12 +91,13 @@ public:
     static void updatePv(PvLine& out, const PvLine& child, const Move& move);
     static bool isMateScore(int score) { return score < -MateThreshold || score > MateThreshold; }
     static bool pawnOnSeventh(const Board& board) {
-        return (board.pieceBB[WhitePawn] & 0x00FF000000000000ULL) || (board.pieceBB[BlackPawn] & 0x000000000000FF00ULL);
+        return (board.pieceBB[WhitePawn] & 0x00FF000000000000ULL) ||
+               (board.pieceBB[BlackPawn] & 0x000000000000FF00ULL);
     }
 
     int32_t maxDepth = MaxSearchDepth;
     bool uciOutput = true;
-    std::atomic<int64_t> budget{0}; // milliseconds of processor time for this move
+    std::atomic<int64_t> budget{0};    // milliseconds of processor time for this move
     std::atomic<int64_t> startTime{0}; // cpuTimeMs() at the start of the search
     std::atomic<bool> depthLimited{false};
     std::atomic<bool> infinite{false};
@@ -114,7 +116,8 @@ public:
     uint64_t nodeCheckMask = 4095;
 
 private:
-    template <bool Quiescence> Move* pickMove(Board& board, MoveIterator& list, Move& hashMove, bool inCheck, int ply);
+    template <bool Quiescence>
+    Move* pickMove(Board& board, MoveIterator& list, Move& hashMove, bool inCheck, int ply);
 };
 
 // The one search of the engine, in static storage (its pawn hash starts out zero).

@@ -14,8 +14,9 @@ struct TimeRow {
     int32_t upper;
     int32_t lower;
 };
-constexpr TimeRow TimeRows[7] = {{25, 900000, 180000}, {23, 180000, 60000}, {21, 30000, 10000}, {19, 10000, 5000},
-                                 {17, 5000, 1000},     {15, 1000, 0},        {0, 0, 0}};
+constexpr TimeRow TimeRows[7] = {
+    {25, 900000, 180000}, {23, 180000, 60000}, {21, 30000, 10000}, {19, 10000, 5000},
+    {17, 5000, 1000},     {15, 1000, 0},       {0, 0, 0}};
 constexpr int64_t UncoveredDivisor = 30;
 
 // Clock values beyond about 35,000 years are taken as that much, so that no sum or product of

@@ -4,6 +4,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
+
+namespace {
+
+// The buckets are aligned to huge pages and the system is asked to back them with such pages: a
+// probe lands anywhere in a table of many megabytes, and with small pages nearly every probe would
+// also miss the address translation cache.
+constexpr size_t HugePage = size_t(2) << 20;
+
+HashBucket* allocateBuckets(uint64_t count) {
+    if (count > SIZE_MAX / sizeof(HashBucket)) throw std::bad_array_new_length();
+    const size_t bytes = size_t(count) * sizeof(HashBucket);
+    void* memory = nullptr;
+    if (posix_memalign(&memory, HugePage, bytes) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<HashBucket*>(memory);
+}
+
+} // namespace
 
 TranspositionTable::TranspositionTable(const std::string& tableName, uint64_t megabytes)
     : sizeMb(megabytes), name(tableName) {
@@ -11,7 +32,7 @@ TranspositionTable::TranspositionTable(const std::string& tableName, uint64_t me
 }
 
 TranspositionTable::~TranspositionTable() {
-    delete[] buckets;
+    std::free(buckets);
 }
 
 uint64_t TranspositionTable::tableMegabytes(uint64_t megabytes) {
@@ -23,13 +44,12 @@ uint64_t TranspositionTable::tableMegabytes(uint64_t megabytes) {
 }
 
 bool TranspositionTable::tryAllocate(std::string& error) {
-    delete[] buckets;
+    std::free(buckets);
     buckets = nullptr;
     bucketCount = bucketMask = 0;
     const uint64_t count = tableMegabytes(sizeMb) * (1048576 / sizeof(HashBucket));
     try {
-        if (count > SIZE_MAX / sizeof(HashBucket)) throw std::bad_array_new_length();
-        buckets = new HashBucket[size_t(count)];
+        buckets = allocateBuckets(count);
     } catch (const std::bad_alloc& e) {
         error = e.what();
         return false;

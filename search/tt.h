@@ -26,11 +26,11 @@ constexpr int NullMove = 8; // the lower bound came from a null-move search
 constexpr int HashMateThreshold = 14900;
 
 struct HashEntry {
-    uint32_t lock;    // key >> 32; 0 marks an empty slot
-    int16_t score;    // mate scores shifted by the ply of the store
-    int16_t depth;    // remaining depth of the search that produced the score
-    uint8_t flags;    // HashFlag bits
-    uint8_t from;     // the best move's squares, from 64 for none
+    uint32_t lock; // key >> 32; 0 marks an empty slot
+    int16_t score; // mate scores shifted by the ply of the store
+    int16_t depth; // remaining depth of the search that produced the score
+    uint8_t flags; // HashFlag bits
+    uint8_t from;  // the best move's squares, from 64 for none
     uint8_t to;
     uint8_t promotion; // 12 for none
     uint16_t generation;
@@ -136,7 +136,8 @@ inline void TranspositionTable::store(Key key, int score, int depth, int ply, in
             HashEntry& slot = bucket.entries[i];
             const bool slotCurrent = slot.generation == generation;
             const bool targetCurrent = target->generation == generation;
-            if ((!slotCurrent && targetCurrent) || (slotCurrent == targetCurrent && slot.depth < target->depth))
+            if ((!slotCurrent && targetCurrent) ||
+                (slotCurrent == targetCurrent && slot.depth < target->depth))
                 target = &slot;
         }
         target->from = uint8_t(move.from);

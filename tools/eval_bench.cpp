@@ -11,8 +11,6 @@
 
 #include "core/board.h"
 #include "core/clock.h"
-#include "core/magic.h"
-#include "core/random.h"
 #include "core/startup_tables.h"
 #include "eval/evaluator.h"
 
@@ -42,10 +40,7 @@ Evaluator evaluator;
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200000;
-    initMagicAttacks();
-    initRandom();
-    initDistanceTable();
-    initZobristAndPieceSquareTables();
+    initStartupTables();
 
     std::vector<Board> boards(PositionCount);
     for (int i = 0; i < PositionCount; ++i) {

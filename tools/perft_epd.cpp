@@ -8,45 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <string>
-#include <vector>
 
 #include "core/clock.h"
-#include "core/magic.h"
-#include "core/random.h"
 #include "core/startup_tables.h"
 #include "tools/core_perft.h"
-
-namespace {
-
-struct Expected {
-    int depth;
-    uint64_t count;
-};
-
-std::string trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-bool parseLine(const std::string& line, std::string& fen, std::vector<Expected>& expected) {
-    size_t semicolon = line.find(';');
-    fen = trim(line.substr(0, semicolon));
-    if (fen.empty()) return false;
-    while (semicolon != std::string::npos) {
-        const size_t next = line.find(';', semicolon + 1);
-        const std::string field = trim(line.substr(semicolon + 1, next - semicolon - 1));
-        int depth = 0;
-        unsigned long long count = 0;
-        if (std::sscanf(field.c_str(), "D%d %llu", &depth, &count) == 2) expected.push_back({depth, count});
-        semicolon = next;
-    }
-    return true;
-}
-
-} // namespace
+#include "tools/epd_file.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -59,32 +25,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int maxDepth = std::atoi(argv[2]);
-    const PerftGenerator generator =
-        argc > 3 && std::strcmp(argv[3], "--all-moves") == 0 ? PerftGenerator::AllMoves : PerftGenerator::Evasions;
+    const PerftGenerator generator = argc > 3 && std::strcmp(argv[3], "--all-moves") == 0
+                                         ? PerftGenerator::AllMoves
+                                         : PerftGenerator::Evasions;
 
-    initMagicAttacks();
-    initRandom();
-    initDistanceTable();
-    initZobristAndPieceSquareTables();
+    initStartupTables();
 
     int passed = 0, failed = 0;
     uint64_t leaves = 0;
     const int64_t start = cpuTimeUs();
-    std::string line;
-    while (std::getline(file, line)) {
-        std::string fen;
-        std::vector<Expected> expected;
-        if (!parseLine(line, fen, expected)) continue;
+    for (const PerftPosition& position : readEpd(file)) {
         Board board;
-        board.setFen(fen);
+        board.setFen(position.fen);
         bool ok = true;
-        for (const Expected& e : expected) {
-            if (e.depth > maxDepth) continue;
-            const uint64_t got = corePerft(board, e.depth, generator);
+        for (const PerftCount& expected : position.counts) {
+            if (expected.depth > maxDepth) continue;
+            const uint64_t got = corePerft(board, expected.depth, generator);
             leaves += got;
-            if (got != e.count) {
-                std::printf("%s depth %d expected %llu got %llu\n", fen.c_str(), e.depth,
-                            static_cast<unsigned long long>(e.count), static_cast<unsigned long long>(got));
+            if (got != expected.leaves) {
+                std::printf("%s depth %d expected %llu got %llu\n", position.fen.c_str(), expected.depth,
+                            static_cast<unsigned long long>(expected.leaves),
+                            static_cast<unsigned long long>(got));
                 ok = false;
                 break;
             }

@@ -1,6 +1,6 @@
 // The position record: the start position, reading FEN text (every field, the limits a FEN can break,
 // malformed board fields), keys and phase, the small mutators, the move-list player with its long-game
-// history slide, and the board diagram.
+// history slide, the draw test, and the board diagram.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -849,6 +849,100 @@ TEST(PlayMoves, SlideWithALongHalfmoveClock) {
     EXPECT_EQ(b.keyHistory[b.moveCounter - 4], b.key);
     EXPECT_TRUE(b.isDraw());
     expectConsistent(b);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Draws
+
+Board afterMoves(const std::string& fen, const std::string& moves) {
+    Board b = fromFenWithCheck(fen);
+    b.playMoves(moves);
+    return b;
+}
+
+TEST(IsDraw, Repetition) {
+    // The same position four plies back, after a knight each went out and back.
+    Board b = afterMoves(StartFen, "g1f3 g8f6 f3g1 f6g8");
+    ASSERT_EQ(b.halfmoveClock, 4);
+    EXPECT_TRUE(b.isDraw());
+    b.halfmoveClock = 3; // the position four plies back lies before the last irreversible move
+    EXPECT_FALSE(b.isDraw());
+
+    // Three moves of each king return after six plies; four plies back stands another position.
+    const std::string kings = "4k3/p7/8/8/8/8/P7/4K3 w - - 0 1";
+    Board six = afterMoves(kings, "e1d1 e8d8 d1d2 d8d7 d2e1");
+    EXPECT_FALSE(six.isDraw());
+    six.playMoves("d7e8");
+    EXPECT_EQ(six.key, fromFenWithCheck(kings).key);
+    EXPECT_EQ(six.halfmoveClock, 6);
+    EXPECT_TRUE(six.isDraw());
+}
+
+TEST(IsDraw, RepetitionNeedsFourPlies) {
+    // Two null moves give the same key two plies back: that is no repetition.
+    Board b = fromFenWithCheck("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 10 20");
+    MoveBackup first, second;
+    b.doNullMove(first);
+    b.doNullMove(second);
+    EXPECT_EQ(b.key, b.keyHistory[b.moveCounter - 2]);
+    EXPECT_FALSE(b.isDraw());
+}
+
+TEST(IsDraw, RepetitionLooksBackToTheFirstEntryAndNoFurther) {
+    // A FEN with a full-move number of 0: the first entry holds its key and counts.
+    Board b = afterMoves("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 60 0", "a1b1 a8b8 b1a1 b8a8");
+    EXPECT_EQ(b.moveCounter, 4);
+    EXPECT_EQ(b.keyHistory[0], b.key);
+    EXPECT_TRUE(b.isDraw());
+
+    // A halfmove clock far beyond the counter: the walk stops at the first entry.
+    for (const char* fen : {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 2",
+                            "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 3",
+                            "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 90 0"}) {
+        SCOPED_TRACE(fen);
+        const Board fresh = fromFenWithCheck(fen);
+        EXPECT_FALSE(fresh.isDraw());
+        Board played = afterMoves(fen, "a1b1 a8b8");
+        EXPECT_FALSE(played.isDraw());
+    }
+}
+
+TEST(IsDraw, InsufficientMaterial) {
+    const struct {
+        const char* fen;
+        bool draw;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},     {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/1N2K3 b - - 0 1", true},   {"4kn2/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", false}, {"4kn2/8/8/8/8/8/8/1N2K3 w - - 0 1", false},
+        {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", false}, {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},   {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
+        {"4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", false},  {"4k3/4p3/8/8/8/8/8/2B1K3 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(fromFenWithCheck(c.fen).isDraw(), c.draw);
+    }
+}
+
+TEST(IsDraw, FiftyMoveRule) {
+    const struct {
+        const char* clocks;
+        bool draw;
+    } cases[] = {{"0 1", false},   {"98 80", false}, {"99 80", false},  {"100 80", true},
+                 {"101 80", true}, {"150 2", true},  {"1000 200", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clocks);
+        EXPECT_EQ(fromFenWithCheck(std::string("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - ") + c.clocks)
+                      .isDraw(),
+                  c.draw);
+    }
+    // One more quiet move reaches the hundredth ply.
+    Board b = fromFenWithCheck("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 99 80");
+    b.playMoves("a1b1");
+    EXPECT_TRUE(b.isDraw());
+    b.playMoves("a7a6");
+    EXPECT_FALSE(b.isDraw());
 }
 
 // ---------------------------------------------------------------------------------------------------

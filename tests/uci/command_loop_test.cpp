@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/uci/engine_process.h"
+#include "tests/uci/uci_reply.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ using e2e::EngineProcess;
 using e2e::Lines;
 
 const std::string Banner = "Tolvaner, a UCI chess engine by the Tolvaner developers";
-const Lines UciReply = {"id name Tolvaner 0.8 KW", "id author the Tolvaner developers", "uciok"};
+const Lines UciReply = e2e::uciReply();
 
 std::string unknown(const std::string& shown) {
     return "Unknown command(" + shown + "). ";
@@ -93,8 +94,9 @@ TEST(CommandLoop, AnswersEveryIsReadyWithOneReadyOk) {
     EngineProcess engine;
     expectBanner(engine);
     ASSERT_TRUE(engine.sendRaw("isready\nisready   \nisready now\nuci\nisready\n"));
-    const Lines expected = {"readyok",   "readyok",   "readyok", UciReply[0],
-                            UciReply[1], UciReply[2], "readyok"};
+    Lines expected = {"readyok", "readyok", "readyok"};
+    expected.insert(expected.end(), UciReply.begin(), UciReply.end());
+    expected.push_back("readyok");
     for (const std::string& line : expected) EXPECT_EQ(engine.readLine(), line);
     expectQuietExit(engine);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/uci/engine_process.h"
+#include "tests/uci/uci_reply.h"
 
 namespace {
 
@@ -128,8 +129,7 @@ TEST(SelfTest, ReportsEachBoardWithTheKeyKeptEqualToTheKeyComputed) {
     }
 
     // The boards were the command's own: the engine goes on answering.
-    EXPECT_EQ(engine.replyTo("uci"),
-              (Lines{"id name Tolvaner 0.8 KW", "id author the Tolvaner developers", "uciok"}));
+    EXPECT_EQ(engine.replyTo("uci"), e2e::uciReply());
     engine.closeInput();
     EXPECT_EQ(engine.readToEnd(), Lines{});
     EXPECT_EQ(engine.waitForExit(), 0);

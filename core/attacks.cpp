@@ -1,12 +1,6 @@
-// The questions move generation and the search ask of a position: attacks, validity of moves that
-// did not come from a generator, captures, static exchange and draws.
+// Attack and legality tests of a position: attacked squares, validity of moves that did not come from
+// a generator, and captures.
 #include "core/board.h"
-
-namespace {
-
-constexpr int MaxSwaps = 32;
-
-} // namespace
 
 bool Board::isAttacked(int colour, int square) const {
     if (square == NoSquare) return false;
@@ -85,65 +79,4 @@ bool Board::isCapture(const Move& move) const {
     if (squares[move.to] != NoPiece) return true;
     return TypeOf[squares[move.from]] == PieceType::Pawn && enPassant != NoSquare &&
            FileOf[move.from] != FileOf[move.to];
-}
-
-int Board::see(const Move& move) const {
-    const int t = move.to;
-    const int victim = squares[t];
-    if (victim == NoPiece) return 0;
-    if (TypeOf[victim] == PieceType::King) return 12800;
-
-    Bitboard occupancy = occupiedSquares();
-    const Bitboard diagonalSliders =
-        pieceBB[WhiteBishop] | pieceBB[BlackBishop] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
-    const Bitboard straightSliders =
-        pieceBB[WhiteRook] | pieceBB[BlackRook] | pieceBB[WhiteQueen] | pieceBB[BlackQueen];
-    Bitboard attackers =
-        (bishopAttacks(t, occupancy) & diagonalSliders) | (rookAttacks(t, occupancy) & straightSliders) |
-        (KnightAttacks[t] & (pieceBB[WhiteKnight] | pieceBB[BlackKnight])) |
-        (KingAttacks[t] & (pieceBB[WhiteKing] | pieceBB[BlackKing])) |
-        (WhitePawnAttacks[t] & pieceBB[BlackPawn]) | (BlackPawnAttacks[t] & pieceBB[WhitePawn]);
-
-    int gain[MaxSwaps];
-    gain[0] = PieceValue[victim];
-    int capturer = squares[move.from];
-    int capturerSquare = move.from;
-    int side = ColorOf[capturer];
-    Bitboard seen = 0;
-    int d = 0;
-    while (d < MaxSwaps - 1) {
-        seen |= attackers;
-        ++d;
-        gain[d] = PieceValue[capturer] - gain[d - 1];
-        attackers &= ~SquareMask[capturerSquare];
-        occupancy &= ~SquareMask[capturerSquare];
-        // Sliders behind the capturer join in.
-        attackers |= ((bishopAttacks(t, occupancy) & diagonalSliders) |
-                      (rookAttacks(t, occupancy) & straightSliders)) &
-                     occupancy & ~seen;
-        side ^= 1;
-        capturer = NoPiece;
-        for (int type = PieceType::Pawn; type <= PieceType::King; ++type) {
-            const Bitboard candidates = attackers & pieceBB[PieceOf[side][type]];
-            if (candidates) {
-                capturer = PieceOf[side][type];
-                capturerSquare = __builtin_ctzll(candidates);
-                break;
-            }
-        }
-        if (capturer == NoPiece) break;
-    }
-    for (int i = d - 2; i >= 0; --i) gain[i] = -(-gain[i] > gain[i + 1] ? -gain[i] : gain[i + 1]);
-    return gain[0];
-}
-
-bool Board::isDraw() const {
-    // Repetition: an earlier occurrence with the same side to move since the last irreversible move.
-    for (int i = 4; i <= halfmoveClock && i <= moveCounter; i += 2)
-        if (keyHistory[moveCounter - i] == key) return true;
-    // Insufficient material: bare kings, or a single minor piece on the whole board.
-    if (!pieceBB[WhitePawn] && !pieceBB[BlackPawn] &&
-        material[Color::White] + material[Color::Black] <= 30420)
-        return true;
-    return halfmoveClock >= 100;
 }
