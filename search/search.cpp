@@ -63,14 +63,27 @@ PawnArrival pawnArrival(const Board& board, int square) {
     return arrival;
 }
 
+// Sorts the moves of the list, and the node counts kept beside them, so that a move comes before
+// every move it comes first to (by their slots); moves that tie keep their order.
+template <typename ComesFirst>
+void stableSort(MoveIterator& list, uint64_t* nodeCounts, ComesFirst comesFirst) {
+    for (uint64_t i = 1; i < list.size; ++i)
+        for (uint64_t j = i; j > 0 && comesFirst(j, j - 1); --j) {
+            std::swap(list.moves[j], list.moves[j - 1]);
+            std::swap(nodeCounts[j], nodeCounts[j - 1]);
+        }
+}
+
+auto byScore(const MoveIterator& list) {
+    return [&list](uint64_t a, uint64_t b) { return list.moves[a].score > list.moves[b].score; };
+}
+
 std::string scoreText(int score) {
     if (std::abs(score) <= 14700) return "cp " + std::to_string(score);
     return "mate " + std::to_string(score > 0 ? (MateValue + 1 - score) / 2 : (-MateValue - score) / 2);
 }
 
 } // namespace
-
-Search::Search() {}
 
 void Search::clear() {
     evaluator.clearPawnHash();
@@ -128,11 +141,7 @@ void Search::think(Board& board) {
 
     // Order the root moves once by a quiescence search after each; equal scores keep their order.
     scoreRootMoves(board, rootMoves);
-    for (uint64_t i = 1; i < rootMoves.size; ++i)
-        for (uint64_t j = i; j > 0 && rootMoves.moves[j].score > rootMoves.moves[j - 1].score; --j) {
-            std::swap(rootMoves.moves[j], rootMoves.moves[j - 1]);
-            std::swap(rootMoveNodes[j], rootMoveNodes[j - 1]);
-        }
+    stableSort(rootMoves, rootMoveNodes, byScore(rootMoves));
     if (rootMoves.size >= 2 && rootMoves.moves[0].score > rootMoves.moves[1].score + EasyMoveMargin)
         easyMove = rootMoves.moves[0];
 
@@ -344,17 +353,10 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
 }
 
 void Search::sortRootMoves(MoveIterator& list, uint64_t* nodeCounts) {
-    // Two stable passes, node count first, so that equal scores end up by node count, highest first.
-    const uint64_t size = list.size;
-    auto stableSort = [&](auto comesFirst) {
-        for (uint64_t i = 1; i < size; ++i)
-            for (uint64_t j = i; j > 0 && comesFirst(j, j - 1); --j) {
-                std::swap(list.moves[j], list.moves[j - 1]);
-                std::swap(nodeCounts[j], nodeCounts[j - 1]);
-            }
-    };
-    stableSort([&](uint64_t a, uint64_t b) { return nodeCounts[a] > nodeCounts[b]; });
-    stableSort([&](uint64_t a, uint64_t b) { return list.moves[a].score > list.moves[b].score; });
+    // Node count first, then score: equal scores end up by node count, highest first.
+    stableSort(list, nodeCounts,
+               [nodeCounts](uint64_t a, uint64_t b) { return nodeCounts[a] > nodeCounts[b]; });
+    stableSort(list, nodeCounts, byScore(list));
 }
 
 void Search::printInfo(const PvLine& line, int score, int time, int hashFull, int depth, int selectiveDepth,

@@ -46,7 +46,7 @@ struct PvLine {
 
 class Search {
 public:
-    Search();
+    Search() = default;
 
     // New game: the pawn hash, history and killers emptied.
     void clear();
