@@ -100,7 +100,7 @@ void Engine::runSearch() {
     search.startTime = cpuTimeMs();
     search.setDeadline();
     search.nodeCheckMask = search.budget <= 1000 ? 255 : 4095;
-    if (ponderHitSeen.exchange(false)) ponderHit();
+    if (ponderHitSeen.exchange(false)) convertToTimedSearch();
     search.think(position);
 }
 

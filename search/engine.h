@@ -114,6 +114,9 @@ private:
     void startSearchThread();
     void searchLoop();
     static void* searchThreadMain(void* engine);
+    // What "ponderhit" does to the running search: a budget from the clock fields less the time
+    // pondered, its deadline, and only then the end of the depth and infinite exemptions.
+    void convertToTimedSearch();
 
     // Set by every "ponderhit": one that arrives after "go ponder" posted the search but before the
     // search thread set its limits up would be overwritten by that set-up, so the thread applies it

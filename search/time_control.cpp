@@ -48,6 +48,10 @@ int64_t Engine::timeBudget() const {
 
 void Engine::ponderHit() {
     ponderHitSeen = true;
+    convertToTimedSearch();
+}
+
+void Engine::convertToTimedSearch() {
     Search& search = globalSearch;
     // The budget counts from the start of the ponder search: the time pondered is spent.
     const int64_t elapsed = std::max<int64_t>(cpuTimeMs() - search.startTime, 10);

@@ -1,0 +1,365 @@
+// The root driver through whole searches on the engine: no legal move, depth 0, a single legal move,
+// mates either way, reference lines of fixed-depth searches node for node, the same output for the same
+// game twice, a stop that comes before the first node, a timed search without time, the stop rules of
+// timed searches (one move, a score of 0 every iteration), and the root list the search leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "core/clock.h"
+#include "search/engine.h"
+#include "tests/search/search_test_support.h"
+
+namespace {
+
+const char* const MateInOne = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+// Black to move: Kh7, a6 and a5 are all met by Rh1 mate.
+const char* const MatedInOne = "7k/p4K2/8/8/8/8/8/6R1 b - - 0 1";
+// Black in check from the knight on f7, with Kg8 as the only move.
+const char* const SingleMove = "7k/5Npp/8/8/8/8/8/K7 b - - 0 1";
+const char* const KingsOnly = "8/8/3k4/8/8/4K3/8/8 w - - 0 1";
+
+std::string lastDepthReported(const Lines& lines) {
+    const Lines reports = linesStartingWith(lines, "info depth ");
+    if (reports.empty()) return "";
+    const std::string& last = reports.back();
+    return last.substr(11, last.find(' ', 11) - 11);
+}
+
+Lines scoreLines(const Lines& lines) {
+    Lines out;
+    for (const std::string& line : lines)
+        if (line.find(" score ") != std::string::npos) out.push_back(line);
+    return out;
+}
+
+TEST(RootDriver, NoLegalMoveAnswersBestmoveNoneAndNothingElse) {
+    const char* const positions[] = {
+        "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", // mated
+        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", // stalemated
+        "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+    };
+    Engine& engine = engineForNewGame(StartFen);
+    for (const char* fen : positions) {
+        for (const int depth : {5, 1, 0}) {
+            SCOPED_TRACE(std::string(fen) + " depth " + std::to_string(depth));
+            EXPECT_EQ(depthSearch(engine, fen, depth), Lines{"bestmove (none)"});
+        }
+    }
+}
+
+TEST(RootDriver, DepthZeroAnswersTheFirstMoveOfTheQuiescenceOrderAndReportsNothing) {
+    const struct {
+        const char* fen;
+        int depth;
+        const char* answer;
+    } cases[] = {
+        {StartFen, 0, "bestmove e2e4"},
+        {StartFen, -3, "bestmove e2e4"},
+        // The rook takes the queen left hanging.
+        {"4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 0, "bestmove d1d5"},
+        {SingleMove, 0, "bestmove h8g8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(fixedDepthSearch(c.fen, c.depth), Lines{c.answer});
+    }
+}
+
+TEST(RootDriver, MateInOneScoresMateOneAndHasNoPonderMove) {
+    // Node for node as the engine has always searched it.
+    EXPECT_EQ(fixedDepthSearch(MateInOne, 4), (Lines{
+                                                  "info depth 1 seldepth 1",
+                                                  "info depth 1 score mate 1 nodes 283 pv h5f7",
+                                                  "info nodes 283 hashfull 0",
+                                                  "info depth 2 seldepth 1",
+                                                  "info depth 2 score mate 1 nodes 328 pv h5f7",
+                                                  "info nodes 328 hashfull 0",
+                                                  "info depth 3 seldepth 1",
+                                                  "info depth 3 score mate 1 nodes 371 pv h5f7",
+                                                  "info nodes 371 hashfull 0",
+                                                  "info depth 4 seldepth 1",
+                                                  "info depth 4 score mate 1 nodes 414 pv h5f7",
+                                                  "info nodes 414 hashfull 0",
+                                                  "info depth 4 seldepth 1",
+                                                  "info depth 4 score mate 1 nodes 456 pv h5f7",
+                                                  "info nodes 456 hashfull 0",
+                                                  "bestmove h5f7",
+                                              }));
+}
+
+TEST(RootDriver, BeingMatedByEveryReplyScoresMateMinusOne) {
+    for (const int depth : {2, 3}) {
+        SCOPED_TRACE(depth);
+        const Lines scores = scoreLines(fixedDepthSearch(MatedInOne, depth));
+        ASSERT_FALSE(scores.empty());
+        EXPECT_NE(scores.back().find(" score mate -1 "), std::string::npos) << scores.back();
+    }
+    // One ply short of seeing the mate, the search scores the position.
+    const Lines scores = scoreLines(fixedDepthSearch(MatedInOne, 1));
+    ASSERT_FALSE(scores.empty());
+    EXPECT_NE(scores.back().find(" score cp "), std::string::npos) << scores.back();
+}
+
+TEST(RootDriver, TheStartPositionToDepthSevenNodeForNode) {
+    // Aspiration windows from iteration 6 on; a new best move is reported within its iteration, and
+    // the final line repeats the answer with the nodes of the whole search.
+    EXPECT_EQ(fixedDepthSearch(StartFen, 7),
+              (Lines{
+                  "info depth 1 seldepth 1",
+                  "info depth 1 score cp 96 nodes 21 pv e2e4",
+                  "info nodes 21 hashfull 0",
+                  "info depth 2 seldepth 4",
+                  "info depth 2 score cp 0 nodes 67 pv e2e4 e7e5",
+                  "info nodes 67 hashfull 0",
+                  "info depth 3 seldepth 7",
+                  "info depth 3 score cp 85 nodes 244 pv e2e4 d7d5 b1c3 d5e4 c3e4",
+                  "info nodes 244 hashfull 0",
+                  "info depth 3 seldepth 7",
+                  "info depth 3 score cp 88 nodes 331 pv d2d4 d7d5 g1f3",
+                  "info nodes 331 hashfull 0",
+                  "info depth 4 seldepth 6",
+                  "info depth 4 score cp 0 nodes 482 pv d2d4 d7d5 g1f3 g8f6",
+                  "info nodes 482 hashfull 0",
+                  "info depth 4 seldepth 9",
+                  "info depth 4 score cp 11 nodes 791 pv e2e4 d7d5 b1c3 g8f6 e4d5 f6d5",
+                  "info nodes 791 hashfull 0",
+                  "info depth 5 seldepth 11",
+                  "info depth 5 score cp 59 nodes 2821 pv e2e4 d7d5 b1c3 g8f6 d2d3",
+                  "info nodes 2821 hashfull 0",
+                  "info depth 5 seldepth 11",
+                  "info depth 5 score cp 72 nodes 3610 pv d2d4 d7d5 g1f3 g8f6 b1c3",
+                  "info nodes 3610 hashfull 1",
+                  "info depth 6 seldepth 9",
+                  "info depth 6 score cp 0 nodes 5218 pv d2d4 d7d5 g1f3 g8f6 b1c3 b8c6",
+                  "info nodes 5218 hashfull 1",
+                  "info depth 6 seldepth 18",
+                  "info depth 6 score cp 7 nodes 7785 pv e2e4 d7d5 b1c3 g8f6 e4d5 e7e5",
+                  "info nodes 7785 hashfull 2",
+                  "info depth 7 seldepth 19",
+                  "info depth 7 score cp 64 nodes 27870 pv e2e4 d7d5 e4d5 g8f6 b1c3 c8g4 f1e2",
+                  "info nodes 27870 hashfull 9",
+                  "info depth 7 seldepth 19",
+                  "info depth 7 score cp 64 nodes 28473 pv e2e4 d7d5 e4d5 g8f6 b1c3 c8g4 f1e2",
+                  "info nodes 28473 hashfull 9",
+                  "bestmove e2e4 ponder d7d5",
+              }));
+
+    // The root list is left sorted with the answer first, and the nodes below the root moves are
+    // part of the nodes of the search.
+    const Search& search = globalSearch;
+    ASSERT_EQ(search.rootMoves.size, 20u);
+    EXPECT_EQ(search.rootMoves.cursor, 0u);
+    EXPECT_EQ(search.rootMoves.at(0).toString(), "e2e4");
+    EXPECT_EQ(search.rootMoves.at(0).score, 64);
+    uint64_t below = 0;
+    for (uint64_t i = 0; i < search.rootMoves.size; ++i) {
+        below += search.rootMoveNodes[i];
+        if (i > 0) {
+            EXPECT_LE(search.rootMoves.at(i).score, search.rootMoves.at(i - 1).score) << i;
+        }
+    }
+    EXPECT_EQ(search.nodes, 28473u);
+    EXPECT_LT(below, search.nodes);
+    EXPECT_GT(search.rootMoveNodes[0], 0u);
+}
+
+TEST(RootDriver, TheSameGameGivesTheSameSearchAfterANewGame) {
+#ifdef TOLVANER_SANITIZE
+    const int depth = 4;
+#else
+    const int depth = 6;
+#endif
+    const struct {
+        const char* fen;
+        const char* moves; // played from the start position when there is no FEN
+    } games[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr},
+        // A repetition is one move away: the moves played count.
+        {nullptr, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1"},
+    };
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.fen ? g.fen : g.moves);
+        Lines runs[2];
+        for (Lines& run : runs) {
+            Engine& engine = engineForNewGame(StartFen);
+            if (g.fen) engine.setFen(g.fen);
+            if (g.moves) engine.setMoves(g.moves);
+            engine.searchMode = SearchMode::Depth;
+            engine.depth = depth;
+            run = withoutClock(runSearch(engine));
+        }
+        EXPECT_EQ(runs[0], runs[1]);
+        EXPECT_EQ(lastDepthReported(runs[0]), std::to_string(depth));
+        ASSERT_FALSE(runs[0].empty());
+        EXPECT_EQ(runs[0].back().rfind("bestmove ", 0), 0u);
+    }
+}
+
+TEST(RootDriver, ASingleLegalMoveEndsATimedSearchAfterIterationSix) {
+    Engine& engine = engineForNewGame(SingleMove);
+    engine.searchMode = SearchMode::MoveTime;
+    engine.moveTime = 5000;
+    const Lines timed = withoutClock(runSearch(engine));
+    EXPECT_EQ(lastDepthReported(timed), "6");
+    ASSERT_FALSE(timed.empty());
+    EXPECT_EQ(timed.back().rfind("bestmove h8g8", 0), 0u) << timed.back();
+    const Lines scores = scoreLines(timed);
+    ASSERT_FALSE(scores.empty());
+    EXPECT_EQ(scores.back().find(" mate "), std::string::npos) << "no other rule ends it";
+
+    // A fixed depth is searched to the end.
+    EXPECT_EQ(lastDepthReported(fixedDepthSearch(SingleMove, 9)), "9");
+}
+
+TEST(RootDriver, AScoreOfZeroInTwentySixIterationsEndsATimedSearch) {
+    Engine& engine = engineForNewGame(KingsOnly);
+    engine.searchMode = SearchMode::MoveTime;
+    engine.moveTime = 5000;
+    const Lines timed = withoutClock(runSearch(engine));
+    EXPECT_EQ(lastDepthReported(timed), "26");
+    for (const std::string& line : scoreLines(timed))
+        EXPECT_NE(line.find(" score cp 0 "), std::string::npos) << line;
+    EXPECT_EQ(lastDepthReported(fixedDepthSearch(KingsOnly, 30)), "30");
+}
+
+TEST(RootDriver, AStopBeforeTheFirstNodeKeepsIterationOneAndDropsIterationTwo) {
+    Engine& engine = engineForNewGame(StartFen);
+    engine.searchMode = SearchMode::Depth;
+    engine.depth = 4;
+    engine.stopRequested = true;
+    const Lines lines = withoutClock(runSearch(engine));
+    engine.stopRequested = false;
+    // Every quiescence search of the root moves stops at once and scores 0, so the root list keeps
+    // the order of generation; the first move gets 0 and stands.
+    EXPECT_EQ(lines, (Lines{
+                         "info depth 1 seldepth 0",
+                         "info depth 1 score cp 0 nodes 20 pv a2a3",
+                         "info nodes 20 hashfull 0",
+                         "info depth 2 seldepth 0",
+                         "info depth 2 score cp 0 nodes 20 pv a2a3",
+                         "info nodes 20 hashfull 0",
+                         "info depth 2 seldepth 0",
+                         "info depth 2 score cp 0 nodes 20 pv a2a3",
+                         "info nodes 20 hashfull 0",
+                         "bestmove a2a3",
+                     }));
+}
+
+TEST(RootDriver, ATimedSearchWithoutTimeStillAnswersWithALegalMove) {
+    Engine& engine = engineForNewGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    engine.searchMode = SearchMode::MoveTime;
+    engine.moveTime = 0;
+    const Lines lines = runSearch(engine);
+    ASSERT_FALSE(lines.empty());
+    const std::string& answer = lines.back();
+    ASSERT_EQ(answer.rfind("bestmove ", 0), 0u) << answer;
+    EXPECT_EQ(linesStartingWith(lines, "bestmove ").size(), 1u);
+    const std::string move = answer.substr(9, answer.find(' ', 9) - 9);
+    MoveIterator list;
+    Board b = fromFenWithCheck("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    b.generateAllMoves(list, b.sideToMove);
+    bool legal = false;
+    for (uint64_t i = 0; i < list.size; ++i)
+        legal |= list.at(i).toString() == move && b.isMoveValid(list.at(i));
+    EXPECT_TRUE(legal) << move;
+    const std::string depth = lastDepthReported(lines);
+    EXPECT_TRUE(depth == "1" || depth == "2") << depth;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The root search's window
+
+// The root list of the start position, ordered as the root driver orders it, and a search of depth 2
+// inside the window, which comes back widened; with a stop requested before it starts, if asked.
+struct RootPass {
+    Lines lines;
+    int score = 0;
+    int alpha = 0, beta = 0;
+};
+
+RootPass searchRootOfStartPosition(int alpha, int beta, int delta, bool stopped = false) {
+    Engine& engine = engineForNewGame(StartFen);
+    Search& search = globalSearch;
+    Board b = fromFenWithCheck(StartFen);
+    search.depthLimited = true;
+    search.nodes = 0;
+    search.startTime = cpuTimeMs();
+    search.clearHistoryAndKillers();
+    std::fill(std::begin(search.rootMoveNodes), std::end(search.rootMoveNodes), 0);
+    search.rootMoves.size = search.rootMoves.cursor = 0;
+    b.generateAllMoves(search.rootMoves, b.sideToMove);
+    search.filterLegalRootMoves(b, search.rootMoves);
+    search.scoreRootMoves(b, search.rootMoves);
+    search.aspirationDelta = delta;
+    engine.stopRequested = stopped;
+    FlaggedMove root{false, EmptyMove};
+    PvLine line;
+    line.clear();
+    RootPass pass;
+    pass.alpha = alpha;
+    pass.beta = beta;
+    pass.lines = withoutClock(
+        captureLines([&] { pass.score = search.searchRoot(b, root, pass.alpha, pass.beta, 2, line); }));
+    engine.stopRequested = false;
+    return pass;
+}
+
+Lines withBound(const Lines& lines, const std::string& bound) {
+    Lines out;
+    for (const std::string& line : scoreLines(lines))
+        if (line.find(" " + bound + " ") != std::string::npos) out.push_back(line);
+    return out;
+}
+
+TEST(RootSearch, FailHighsWidenBetaByTheDeltaDoubledEachTime) {
+    // Depth 2 of the start position scores 0, far above the window.
+    const RootPass pass = searchRootOfStartPosition(-100, -90, 5);
+    const Lines highs = withBound(pass.lines, "lowerbound");
+    ASSERT_GE(highs.size(), 2u);
+    // After k fail-highs beta has grown by delta * (1 + 2 + ... + 2^(k-1)).
+    EXPECT_EQ(pass.beta, -90 + 5 * ((1 << highs.size()) - 1));
+    EXPECT_EQ(pass.alpha, -100);
+    EXPECT_GT(pass.score, -90);
+    EXPECT_LT(pass.score, pass.beta);
+    // Every fail-high is the first move's, searched again; then it stands inside the window.
+    const std::string first = highs[0].substr(highs[0].find(" pv "));
+    for (const std::string& line : highs)
+        EXPECT_EQ(line.substr(line.find(" pv ")).rfind(first.substr(0, 9), 0), 0u) << line;
+    const Lines scores = scoreLines(pass.lines);
+    EXPECT_EQ(scores[highs.size()].find("bound"), std::string::npos) << scores[highs.size()];
+    EXPECT_EQ(linesStartingWith(pass.lines, "bestmove").size(), 0u);
+}
+
+TEST(RootSearch, FailLowsWidenAlphaByTheDeltaDoubledEachTime) {
+    const RootPass pass = searchRootOfStartPosition(200, 210, 7);
+    EXPECT_EQ(pass.beta, 210);
+    EXPECT_LT(pass.alpha, 200);
+    EXPECT_LT(pass.alpha, pass.score);
+    // alpha = 200 - delta * (2^k - 1) after k fail-lows.
+    const int widened = (200 - pass.alpha) / 7 + 1;
+    EXPECT_EQ((200 - pass.alpha) % 7, 0);
+    EXPECT_EQ(widened & (widened - 1), 0) << pass.alpha;
+    // A move that does not raise alpha is not reported: only the pass that finds the score is.
+    EXPECT_TRUE(withBound(pass.lines, "upperbound").empty());
+    EXPECT_FALSE(scoreLines(pass.lines).empty());
+}
+
+TEST(RootSearch, AStopEndsTheRootSearchInsteadOfWideningTheWindow) {
+    // A fail high reported, then no wider search.
+    RootPass pass = searchRootOfStartPosition(-100, -90, 5, true);
+    EXPECT_EQ(withBound(pass.lines, "lowerbound").size(), 1u);
+    EXPECT_EQ(scoreLines(pass.lines).size(), 1u);
+    EXPECT_EQ(pass.beta, -90);
+    EXPECT_EQ(pass.score, 0);
+    // A fail low: nothing to report, the window stays.
+    pass = searchRootOfStartPosition(200, 210, 5, true);
+    EXPECT_EQ(pass.lines, Lines{});
+    EXPECT_EQ(pass.alpha, 200);
+    EXPECT_EQ(pass.beta, 210);
+    EXPECT_EQ(pass.score, 200);
+}
+
+} // namespace
