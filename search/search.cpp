@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <time.h>
 
 #include "core/clock.h"
 #include "core/output.h"
@@ -192,6 +193,8 @@ void Search::think(Board& board) {
         if (predictIterationTime(times, allowed, i + 1) > allowed && allowed * 80 / 100 < spent) break;
     }
 
+    waitWhileInfinite();
+
     // No iteration ran (a depth limit below 1), or none found a line: the first root move.
     if (bestMove.isNone()) {
         bestMove = rootMoves.moves[0];
@@ -204,6 +207,11 @@ void Search::think(Board& board) {
         if (!ponderMove.isNone()) text += " ponder " + ponderMove.toString();
         writeLine(text);
     }
+}
+
+void Search::waitWhileInfinite() const {
+    const timespec pause{0, 1000000};
+    while (infinite.load() && !engine->stopRequested.load()) nanosleep(&pause, nullptr);
 }
 
 void Search::filterLegalRootMoves(Board& board, MoveIterator& list) {

@@ -57,6 +57,9 @@ public:
     void filterLegalRootMoves(Board& board, MoveIterator& list);
     void scoreRootMoves(Board& board, MoveIterator& list);
     static int64_t predictIterationTime(const int64_t* times, int64_t budget, int next);
+    // An infinite or pondering search that has run out of iterations holds its answer until "stop",
+    // or until "ponderhit" makes it a timed search: such a search must not end on its own.
+    void waitWhileInfinite() const;
 
     // One iteration over the root moves inside the window (alpha, beta), which it widens and writes
     // back after a fail high or fail low.

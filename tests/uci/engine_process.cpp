@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,8 +72,27 @@ std::string printable(const std::string& text) {
 
 } // namespace
 
-EngineProcess::EngineProcess(std::string binary, ErrorOutput errorOutput) : path(std::move(binary)) {
+EngineProcess::EngineProcess(std::string binary, ErrorOutput errorOutput)
+    : EngineProcess(Surroundings{}, std::move(binary), errorOutput) {}
+
+EngineProcess::EngineProcess(const Surroundings& surroundings, std::string binary, ErrorOutput errorOutput)
+    : path(std::move(binary)) {
     failuresAtStart = failedParts();
+    // The child's environment is put together before the fork: after it, only calls that are safe in
+    // a forked child may run.
+    std::vector<std::string> environment = surroundings.environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        const bool replaced =
+            std::any_of(environment.begin(), environment.end(),
+                        [&](const std::string& own) { return own.compare(0, name.size(), name) == 0; });
+        if (!replaced) environment.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
     // Writing to an engine that has gone must fail with EPIPE rather than end the test program.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -92,7 +112,12 @@ EngineProcess::EngineProcess(std::string binary, ErrorOutput errorOutput) : path
         ::dup2(out[1], STDOUT_FILENO);
         if (capture) ::dup2(err[1], STDERR_FILENO);
         std::signal(SIGPIPE, SIG_DFL); // an ignored signal would stay ignored across exec
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        if (surroundings.addressSpaceLimit > 0) {
+            const rlimit limit{surroundings.addressSpaceLimit, surroundings.addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        char* const argv[] = {path.data(), nullptr};
+        ::execve(path.c_str(), argv, envp.data());
         const int error = errno;
         (void)!::write(execReport[1], &error, sizeof error);
         ::_exit(127);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,9 +48,19 @@ class EngineProcess {
 public:
     enum class ErrorOutput { Capture, PassThrough };
 
+    // What the engine is started with besides its binary: a cap on its address space (RLIMIT_AS, in
+    // bytes, 0 for none) and variables for its environment ("NAME=value", each replacing the
+    // inherited variable of that name).
+    struct Surroundings {
+        size_t addressSpaceLimit = 0;
+        std::vector<std::string> environment;
+    };
+
     // Starts the binary with no arguments. A binary that cannot be started fails the current test;
     // the object then behaves as an engine that wrote nothing and exited with status 127.
     explicit EngineProcess(std::string path = TOLVANER_ENGINE,
+                           ErrorOutput errorOutput = ErrorOutput::Capture);
+    explicit EngineProcess(const Surroundings& surroundings, std::string path = TOLVANER_ENGINE,
                            ErrorOutput errorOutput = ErrorOutput::Capture);
     // Kills the process if it still runs. When the running test failed while this engine lived, prints
     // its transcript and its standard error, so the failure shows what the engine saw and said.
