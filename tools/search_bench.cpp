@@ -3,7 +3,7 @@
 // second. The search is fixed to the node, so the total node count is a signature of the search: it
 // changes only when the search does. With several runs, the median speed of the runs comes last.
 //
-// Usage: search-bench [DEPTH] [RUNS]   (default depth 12, one run)
+// Usage: search-bench [DEPTH] [RUNS]   (default depth 11, one run)
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -43,7 +43,7 @@ uint64_t perSecond(uint64_t nodes, int64_t ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int depth = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
+    const int depth = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     initStartupTables();
     Engine& engine = *Engine::getInstance();
