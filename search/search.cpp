@@ -277,7 +277,6 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
 
         for (uint64_t slot = 0; slot < rootMoves.size; ++slot) {
             Move& move = rootMoves.moves[slot];
-            rootMoves.cursor = slot + 1;
             if (move.type == MoveType::Quiet) ++quietCount;
             ++moveNumber;
             if (uciOutput && cpuTimeMs() > startTime + ProgressLinesAfterMs)
