@@ -105,7 +105,7 @@ void Engine::runSearch() {
 }
 
 void Engine::lockIdle() {
-    if (searching) stopRequested = true;
+    requestStop();
     pthread_mutex_lock(&searchMutex);
     while (searchPending) pthread_cond_wait(&searchCondition, &searchMutex);
 }

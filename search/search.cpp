@@ -37,13 +37,12 @@ constexpr int AspirationExtra = 7;
 constexpr int EasyMoveMargin = 500;
 constexpr int64_t ProgressLinesAfterMs = 1500;
 
-// The side to move has a knight, bishop, rook or queen, or the other side has: with only kings and
-// pawns on the board a null move proves nothing (zugzwang).
+// A knight, bishop, rook or queen of either colour is on the board: with only kings and pawns a
+// null move proves nothing (zugzwang).
 bool hasPieces(const Board& board) {
-    for (const int type : {PieceType::Knight, PieceType::Bishop, PieceType::Rook, PieceType::Queen})
-        if (board.pieceBB[PieceOf[Color::White][type]] | board.pieceBB[PieceOf[Color::Black][type]])
-            return true;
-    return false;
+    const Bitboard pawnsAndKings = board.pieceBB[WhitePawn] | board.pieceBB[BlackPawn] |
+                                   board.pieceBB[WhiteKing] | board.pieceBB[BlackKing];
+    return board.occupiedSquares() & ~pawnsAndKings;
 }
 
 // What the extension and reduction rules need to know of the piece that now stands on the move's
@@ -643,10 +642,8 @@ int Search::quiescence(Board& board, const FlaggedMove& node, int alpha, int bet
     const int storeDepth = qdepth == 0 ? 0 : -1;
     Move hashMove;
     HashEntry entry;
-    if (engine->probeHashEntry(key, entry, ply)) {
-        const bool cut =
-            entry.depth >= qdepth && (((entry.flags & HashFlag::LowerBound) && entry.score >= beta) ||
-                                      ((entry.flags & HashFlag::UpperBound) && entry.score <= alpha));
+    bool cut;
+    if (engine->probeHash(cut, key, entry, ply, qdepth, true, alpha, beta)) {
         if (cut && !isPv) return entry.score;
         hashMove = entry.toMove();
     }

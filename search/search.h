@@ -14,15 +14,16 @@
 
 #include "core/board.h"
 #include "eval/evaluator.h"
+#include "search/tt.h"
 
 class Engine;
 
 // Scores: centipawns from the side to move's view. A side mated at ply p scores p - MateValue.
 constexpr int MateValue = 15000;
-constexpr int MateThreshold = 14900; // scores strictly beyond it are mate scores
-constexpr int MaxPly = 99;           // nodes at this ply or deeper return the static evaluation
-constexpr int MaxSearchDepth = 80;   // iterations of a search without a depth limit
-constexpr int MaxIterations = 99;    // the iteration records hold iterations 1..99
+constexpr int MateThreshold = HashMateThreshold; // scores strictly beyond it are mate scores
+constexpr int MaxPly = 99;                       // nodes at this ply or deeper return the static evaluation
+constexpr int MaxSearchDepth = 80;               // iterations of a search without a depth limit
+constexpr int MaxIterations = 99;                // the iteration records hold iterations 1..99
 constexpr int MaxPvLength = 101;
 constexpr int KillerPlies = 101;
 
