@@ -1,4 +1,6 @@
 // The edge of the chess core: the move-list player, the board diagram and the self-test.
+#include <algorithm>
+
 #include "core/board.h"
 #include "core/clock.h"
 #include "core/output.h"
@@ -71,7 +73,7 @@ void Board::printBoard(const std::string& prefix) const {
 
 void Board::test() {
     print();
-    const int64_t t0 = cpuTimeMs();
+    const int64_t t0 = wallTimeMs();
     const int side = sideToMove;
     int32_t count = 0;
     for (int i = 0; i < 1000000; ++i) {
@@ -84,13 +86,12 @@ void Board::test() {
             ++count;
         }
     }
+    const int64_t elapsed = wallTimeMs() - t0;
     writeLine("sideToMove:  " + std::to_string(side));
     writeLine("Key inc:     " + std::to_string(key));
     writeLine("Key gen:     " + std::to_string(computeKey()));
-    writeLine("Time:        " + std::to_string(cpuTimeMs() - t0));
+    writeLine("Time:        " + std::to_string(elapsed));
     writeLine("Perft:       " + std::to_string(count));
     writeLine("MoveCounter: " + std::to_string(moveCounter));
-    const int64_t elapsed = cpuTimeMs() - t0;
-    const int64_t nps = elapsed > 1000 ? count / (elapsed / 1000) : count;
-    writeLine("NPS:         " + std::to_string(nps));
+    writeLine("NPS:         " + std::to_string(int64_t(count) * 1000 / std::max<int64_t>(elapsed, 1)));
 }

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-int64_t cpuTimeUs() {
+int64_t wallTimeUs() {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000 + static_cast<int64_t>(now.tv_nsec) / 1000;
 }

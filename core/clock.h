@@ -1,14 +1,15 @@
-// Processor time used by the whole process (all threads, user and system), the one clock behind every
-// time the engine measures, limits or prints. It is read from a 64-bit source on every target, so it
-// never wraps in a long game (a 32-bit clock() would after 36 minutes).
+// The engine's one clock: a monotonic wall clock (CLOCK_MONOTONIC). Every time the engine measures,
+// limits or prints is wall time, because that is the time a GUI's clock runs on: it goes on while the
+// engine waits for a processor on a busy machine. The clock never jumps when the system time is set,
+// and it is read as 64-bit values on every target.
 #pragma once
 
 #include <cstdint>
 
-// Microseconds of processor time; the unit of the searches' deadline tests.
-int64_t cpuTimeUs();
+// Microseconds since an arbitrary fixed point; the unit of the searches' deadline tests.
+int64_t wallTimeUs();
 
-// Milliseconds of processor time.
-inline int64_t cpuTimeMs() {
-    return cpuTimeUs() * 1000 / 1000000;
+// Milliseconds on the same clock.
+inline int64_t wallTimeMs() {
+    return wallTimeUs() / 1000;
 }

@@ -59,48 +59,54 @@ void Engine::searchLoop() {
         if (quitRequested) break;
         searchPending = false;
         pthread_cond_broadcast(&searchCondition);
-        runSearch();
+        runSearch(goTimeUs);
         searching = false;
     }
     pthread_mutex_unlock(&searchMutex);
 }
 
-void Engine::runSearch() {
+void Engine::runSearch(int64_t startUs) {
     transpositionTable->generation = uint16_t(transpositionTable->generation + 1);
     transpositionTable->storeCount = 0;
 
     Search& search = globalSearch;
-    switch (searchMode) {
-    case SearchMode::Depth:
-    case SearchMode::SearchMoves: // the moves are not read: a search to the depth of the last "go depth"
-        search.depthLimited = true;
-        search.infinite = ponder;
-        search.maxDepth = depth;
-        break;
-    case SearchMode::Clock:
-    case SearchMode::MoveTime:
-    case SearchMode::MovesToGo: // the clock fields held, with the new moves to go
-        search.depthLimited = false;
-        search.infinite = ponder;
-        search.maxDepth = MaxSearchDepth;
-        search.budget = timeBudget();
-        break;
-    default: // Infinite
-        search.depthLimited = false;
-        search.infinite = true;
-        search.maxDepth = MaxSearchDepth;
-        break;
-    }
-
     Board position = board;
     search.clearHistoryAndKillers();
     std::fill(std::begin(search.rootMoveNodes), std::end(search.rootMoveNodes), 0);
     search.rootMoves.size = search.rootMoves.cursor = 0;
     search.nodes = 0;
-    search.startTime = cpuTimeMs();
-    search.setDeadline();
-    search.nodeCheckMask = search.budget <= 1000 ? 255 : 4095;
-    if (ponderHitSeen.exchange(false)) convertToTimedSearch();
+    {
+        const std::lock_guard<std::mutex> lock(limitsMutex);
+        // "ponder" and "infinite" make any search wait for "ponderhit" or "stop" at its end.
+        const bool waits = ponder || infinite;
+        switch (searchMode) {
+        case SearchMode::Depth:
+        case SearchMode::SearchMoves: // the moves are not read: a search to the depth of the last "go depth"
+            search.depthLimited = true;
+            search.infinite = waits;
+            search.maxDepth = depth;
+            break;
+        case SearchMode::Clock:
+        case SearchMode::MoveTime:
+        case SearchMode::MovesToGo: // the clock fields held, with the new moves to go
+            search.depthLimited = false;
+            search.infinite = waits;
+            search.maxDepth = MaxSearchDepth;
+            search.budget = timeBudget();
+            break;
+        default: // Infinite
+            search.depthLimited = false;
+            search.infinite = true;
+            search.maxDepth = MaxSearchDepth;
+            break;
+        }
+        search.startTime = startUs / 1000;
+        search.setDeadline(startUs, deadlineAfter(search.budget, 0));
+        search.nodeCheckMask = search.budget <= 1000 ? 255 : 4095;
+        if (ponderHitPending) applyPonderHit();
+        ponderHitPending = false;
+        limitsSet = true;
+    }
     search.think(position);
 }
 
@@ -110,11 +116,16 @@ void Engine::lockIdle() {
     while (searchPending) pthread_cond_wait(&searchCondition, &searchMutex);
 }
 
-void Engine::startSearch() {
+void Engine::startSearch(int64_t goTime) {
+    {
+        const std::lock_guard<std::mutex> lock(limitsMutex);
+        limitsSet = false;
+        ponderHitPending = false;
+    }
+    goTimeUs = goTime;
     stopRequested = false;
     searching = true;
     searchPending = true;
-    ponderHitSeen = false;
     pthread_cond_broadcast(&searchCondition);
 }
 
@@ -136,6 +147,7 @@ void Engine::newGame() {
     movesToGo = 0;
     moveTime = 0;
     ponder = false;
+    infinite = false;
     globalSearch.clear();
 }
 

@@ -5,16 +5,20 @@
 // Hand-over: the search thread holds searchMutex for the whole of a search and releases it only
 // while it waits on searchCondition. "go" posts a search (searchPending) under the mutex; every
 // command that changes what a search reads first raises the stop request and then takes the mutex
-// (lockIdle), which waits until the running search has written its "bestmove". "stop" and
-// "ponderhit" work on atomic fields without the mutex.
+// (lockIdle), which waits until the running search has written its "bestmove". "stop" works on an
+// atomic flag without the mutex. "ponderhit" changes the running search's limits under a small lock
+// of its own (limitsMutex), which the search thread also holds while it sets those limits up, so
+// that a "ponderhit" is applied to a search whose limits are in place, or handed to its set-up.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 
 #include "core/board.h"
+#include "core/clock.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -42,8 +46,9 @@ public:
     // Returns with searchMutex held and no search posted or running; the caller unlocks.
     void lockIdle();
     static void unlock() { pthread_mutex_unlock(&searchMutex); }
-    // Posts a search; called with the mutex held from lockIdle, after the limits were written.
-    void startSearch();
+    // Posts a search; called with the mutex held from lockIdle, after the limits were written. Its
+    // clock starts at goTimeUs, when the "go" was read, for the GUI's clock runs from then on.
+    void startSearch(int64_t goTimeUs = wallTimeUs());
     // Stops a running search, ends and joins the search thread, frees the table.
     void quit();
     void setQuit() { quitRequested = true; }
@@ -57,13 +62,23 @@ public:
     void setMoves(const std::string& moves) { board.applyMoves(moves); }
     void newGame();
     void runPerft();
-    // One search of the position with the limits held: sets up the limits, clock and tables of
-    // globalSearch and runs it on the calling thread, which is the search thread for every posted
-    // search. Tools and tests call it directly, while no search is posted.
-    void runSearch();
+    // One search of the position with the limits held, its clock started at startUs: sets up the
+    // limits, clock and tables of globalSearch and runs it on the calling thread, which is the search
+    // thread for every posted search. Tools and tests call it directly, while no search is posted.
+    void runSearch(int64_t startUs = wallTimeUs());
 
     // Time control
+    // The milliseconds a timed search may spend on its move, 0 for a search without a clock or a move
+    // time of its own. On a clock it never goes beyond timeLimit.
     int64_t timeBudget() const;
+    // The time a timed search must answer within: what is left on the side's clock (the increment
+    // comes only after the move) or the fixed move time, less the reserve for what lies between the
+    // engine and the GUI's clock.
+    int64_t timeLimit() const;
+    // When a timed search that started elapsed ms ago with this budget must stop: the budget less
+    // the margin for the last nodes and the answer, never beyond the limit. Milliseconds from now.
+    int64_t deadlineAfter(int64_t budget, int64_t elapsed) const;
+    // "ponderhit": the pondering search goes on as the search its "go" names without "ponder".
     void ponderHit();
 
     // The transposition table; the searches reach it through these
@@ -107,6 +122,7 @@ public:
     int32_t movesToGo = 0;
     int64_t moveTime = 0;
     bool ponder = false;
+    bool infinite = false; // the "go" said "infinite": only "stop" ends the search
     TranspositionTable* transpositionTable = nullptr;
 
 private:
@@ -114,14 +130,18 @@ private:
     void startSearchThread();
     void searchLoop();
     static void* searchThreadMain(void* engine);
-    // What "ponderhit" does to the running search: a budget from the clock fields less the time
-    // pondered, its deadline, and only then the end of the depth and infinite exemptions.
-    void convertToTimedSearch();
+    // What "ponderhit" does to a search whose limits are set up; called with limitsMutex held. A
+    // search to a depth keeps it; a timed one gets its budget less the time pondered, its deadline,
+    // and only then loses its depth and infinite exemptions.
+    void applyPonderHit();
 
-    // Set by every "ponderhit": one that arrives after "go ponder" posted the search but before the
-    // search thread set its limits up would be overwritten by that set-up, so the thread applies it
-    // again then. Cleared when a search is posted.
-    std::atomic<bool> ponderHitSeen{false};
+    int64_t goTimeUs = 0; // when the posted search's "go" was read
+    // Guards the limits of globalSearch while they are set up or changed by "ponderhit", and the two
+    // flags below. limitsSet: the posted search has set its limits up. ponderHitPending: a
+    // "ponderhit" came before that, and the set-up applies it. Both are cleared when a search is posted.
+    std::mutex limitsMutex;
+    bool limitsSet = false;
+    bool ponderHitPending = false;
 
     static Engine* instance;
 };

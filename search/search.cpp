@@ -35,6 +35,7 @@ constexpr int AspirationScoreLimit = 2000;
 constexpr int AspirationMinWidth = 16;
 constexpr int AspirationExtra = 7;
 constexpr int EasyMoveMargin = 500;
+constexpr int UnscoredRootMove = -MateValue - 1; // below every score a root move can have
 constexpr int64_t ProgressLinesAfterMs = 1500;
 
 // A knight, bishop, rook or queen of either colour is on the board: with only kings and pawns a
@@ -106,17 +107,20 @@ void Search::updatePv(PvLine& out, const PvLine& child, const Move& move) {
     out.count = count + 1;
 }
 
-bool Search::shouldStop() const {
-    if (!depthLimited.load(std::memory_order_relaxed) && !infinite.load(std::memory_order_relaxed) &&
-        (nodes & nodeCheckMask) == 0 && cpuTimeUs() >= deadline.load(std::memory_order_relaxed))
-        return true;
-    return engine->stopRequested.load(std::memory_order_relaxed);
+bool Search::shouldStop() {
+    if (stopped) return true;
+    if (engine->stopRequested.load(std::memory_order_relaxed) ||
+        (!depthLimited.load(std::memory_order_relaxed) && !infinite.load(std::memory_order_relaxed) &&
+         (nodes & nodeCheckMask) == 0 && wallTimeUs() >= deadline.load(std::memory_order_relaxed)))
+        stopped = true;
+    return stopped;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Root driver
 
 void Search::think(Board& board) {
+    stopped = false;
     rootNode.inCheck = board.isCheck(board.sideToMove);
     rootNode.move = EmptyMove;
 
@@ -124,7 +128,8 @@ void Search::think(Board& board) {
     aspirationDelta = 0;
     Move bestMove, ponderMove, easyMove;
     PvLine keptLine, iterationLine;
-    int lastIteration = 0;
+    // The last iteration kept: its number, selective depth and final window go with its line.
+    int keptDepth = 0, keptSelDepth = 0, keptAlpha = alpha, keptBeta = beta;
     int scores[MaxIterations + 1] = {};
     int64_t times[MaxIterations + 1] = {};
 
@@ -148,7 +153,6 @@ void Search::think(Board& board) {
     for (int i = 1; i <= std::min<int>(maxDepth, MaxIterations); ++i) {
         iterationLine.clear();
         selDepth = 0;
-        lastIteration = i;
 
         // Aspiration window around the last score, as wide as the scores have lately moved.
         if (i >= AspirationMinIteration && std::abs(scores[i - 1]) < AspirationScoreLimit) {
@@ -161,13 +165,19 @@ void Search::think(Board& board) {
         }
 
         scores[i] = searchRoot(board, rootNode, alpha, beta, i, iterationLine);
-        times[i] = cpuTimeMs() - startTime;
+        times[i] = wallTimeMs() - startTime;
 
-        // A stopped iteration is dropped, but for the first: it is all there is.
-        if (shouldStop() && i > 1) break;
+        // An iteration that the stop cut short is dropped, but for the first: the root moves it
+        // finished are all there is. Either way the search is over.
+        if (stopped && i > 1) break;
         bestMove = iterationLine.count > 0 ? iterationLine.moves[0] : EmptyMove;
         ponderMove = iterationLine.count > 1 ? iterationLine.moves[1] : EmptyMove;
         keptLine = iterationLine;
+        keptDepth = i;
+        keptSelDepth = selDepth;
+        keptAlpha = alpha;
+        keptBeta = beta;
+        if (shouldStop()) break;
 
         int sameScores = 0;
         for (int j = i - 1; j >= 1 && scores[j] == scores[i]; --j) ++sameScores;
@@ -194,13 +204,14 @@ void Search::think(Board& board) {
 
     waitWhileInfinite();
 
-    // No iteration ran (a depth limit below 1), or none found a line: the first root move.
+    // No iteration ran (a depth limit below 1), or the stop came before the first root move was
+    // searched: the first root move, with its ordering score.
     if (bestMove.isNone()) {
         bestMove = rootMoves.moves[0];
         ponderMove = noMove;
     }
-    printInfo(keptLine, bestMove.score, int(cpuTimeMs() - startTime), engine->hashFull(), lastIteration,
-              selDepth, alpha, beta);
+    printInfo(keptLine, bestMove.score, int(wallTimeMs() - startTime), engine->hashFull(), keptDepth,
+              keptSelDepth, keptAlpha, keptBeta);
     if (uciOutput) {
         std::string text = "bestmove " + bestMove.toString();
         if (!ponderMove.isNone()) text += " ponder " + ponderMove.toString();
@@ -235,15 +246,19 @@ void Search::scoreRootMoves(Board& board, MoveIterator& list) {
         Move& move = list.moves[list.cursor];
         const bool capture = board.isCapture(move);
         const int exchange = capture ? board.see(move) : 0;
-        MoveBackup backup;
-        board.doMove(move, backup);
-        const FlaggedMove child{board.isCheck(board.sideToMove), move};
-        move.score = -quiescence(board, child, -MateValue, MateValue, 0, 0, scratch, true);
+        if (!stopped) {
+            MoveBackup backup;
+            board.doMove(move, backup);
+            const FlaggedMove child{board.isCheck(board.sideToMove), move};
+            move.score = -quiescence(board, child, -MateValue, MateValue, 0, 0, scratch, true);
+            board.undoMove(backup);
+        }
+        // A move whose score the stop cut short, or kept from it, comes after every scored move.
+        if (stopped) move.score = UnscoredRootMove;
         if (move.type == MoveType::Unclassified)
             move.type = !capture        ? MoveType::Quiet
                         : exchange >= 0 ? MoveType::GoodCapture
                                         : MoveType::LosingCapture;
-        board.undoMove(backup);
     }
     list.cursor = list.mark;
 }
@@ -278,7 +293,7 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
             Move& move = rootMoves.moves[slot];
             if (move.type == MoveType::Quiet) ++quietCount;
             ++moveNumber;
-            if (uciOutput && cpuTimeMs() > startTime + ProgressLinesAfterMs)
+            if (uciOutput && wallTimeMs() > startTime + ProgressLinesAfterMs)
                 writeLine("info currmove " + move.toString() + " currmovenumber " +
                           std::to_string(moveNumber));
             childLine.clear();
@@ -307,12 +322,15 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
                 }
                 board.undoMove(backup);
                 rootMoveNodes[slot] += nodes - nodesBefore;
+                // The stop cut this move's search short: what it returned is no score, and the pass
+                // ends with the moves it finished. The list keeps the order the pass began with.
+                if (stopped) return alpha;
 
                 if (v < beta) break;
                 // Fail high: report it, widen the window upwards and search the move again.
                 move.score = v;
                 updatePv(line, childLine, move);
-                printInfo(line, v, int(cpuTimeMs() - startTime), engine->hashFull(), depth, selDepth, alpha,
+                printInfo(line, v, int(wallTimeMs() - startTime), engine->hashFull(), depth, selDepth, alpha,
                           beta);
                 if (beta >= MateValue || shouldStop()) {
                     // Nothing lies above; or the search is over and no wider window will tell more.
@@ -332,14 +350,14 @@ int Search::searchRoot(Board& board, FlaggedMove& node, int& callerAlpha, int& c
                 alpha = v;
                 move.score = v;
                 updatePv(line, childLine, move);
-                printInfo(line, v, int(cpuTimeMs() - startTime), engine->hashFull(), depth, selDepth,
+                printInfo(line, v, int(wallTimeMs() - startTime), engine->hashFull(), depth, selDepth,
                           alphaBefore, beta);
             } else {
                 move.score = -MateValue;
             }
         }
 
-        if (uciOutput && cpuTimeMs() > startTime + ProgressLinesAfterMs)
+        if (uciOutput && wallTimeMs() > startTime + ProgressLinesAfterMs)
             writeLine("info depth " + std::to_string(depth) + " seldepth " + std::to_string(selDepth) +
                       " nodes " + std::to_string(nodes));
 
@@ -376,7 +394,7 @@ void Search::printInfo(const PvLine& line, int score, int time, int hashFull, in
     }
     const std::string ms = std::to_string(time);
     const std::string n = std::to_string(nodes);
-    const std::string nps = std::to_string(time <= 1000 ? nodes : nodes / uint64_t(time / 1000));
+    const std::string nps = std::to_string(nodes * 1000 / uint64_t(std::max(time, 1)));
     std::string pv;
     for (int i = 0; i < line.count; ++i) pv += " " + line.moves[i].toString();
 
@@ -716,7 +734,7 @@ int Search::quiescence(Board& board, const FlaggedMove& node, int alpha, int bet
 
 int64_t Search::perft(Board& board, int depth, int ply) {
     if (depth <= 0) return 1;
-    const int64_t t0 = ply == 1 ? cpuTimeMs() : 0;
+    const int64_t t0 = ply == 1 ? wallTimeMs() : 0;
     MoveIterator list;
     const bool inCheck = board.isCheck(board.sideToMove);
     int64_t count = 0;
@@ -730,7 +748,7 @@ int64_t Search::perft(Board& board, int depth, int ply) {
     }
     if (ply == 1 && uciOutput) {
         writeLine("Node count: " + std::to_string(count));
-        writeLine("Time: " + std::to_string(cpuTimeMs() - t0));
+        writeLine("Time: " + std::to_string(wallTimeMs() - t0));
     }
     return count;
 }

@@ -85,8 +85,12 @@ public:
     void updateHistory(const Board& board, const Move& move, int depth);
 
     // Time control
-    bool shouldStop() const;
-    void setDeadline();
+    // True from the moment the search must stop (the stop request, or past the deadline on one of
+    // the clock tests every nodeCheckMask + 1 nodes) to the end of the search: what any node returns
+    // from then on is no result.
+    bool shouldStop();
+    // The deadline lies ms after the clock reading fromUs.
+    void setDeadline(int64_t fromUs, int64_t ms);
     static int64_t msToClock(int64_t ms);
 
     // Perft through the staged picker.
@@ -102,11 +106,12 @@ public:
     int32_t maxDepth = MaxSearchDepth;
     bool uciOutput = true;
     std::atomic<int64_t> budget{0};    // milliseconds of processor time for this move
-    std::atomic<int64_t> startTime{0}; // cpuTimeMs() at the start of the search
+    std::atomic<int64_t> startTime{0}; // wallTimeMs() at the start of the search
     std::atomic<bool> depthLimited{false};
     std::atomic<bool> infinite{false};
     uint64_t nodes = 0;
-    std::atomic<int64_t> deadline{0}; // processor clock (microseconds) from which a timed search stops
+    std::atomic<int64_t> deadline{0}; // wallTimeUs() from which a timed search stops
+    bool stopped = false;             // shouldStop has answered true in this search
     MoveIterator rootMoves;
     Move killers[KillerPlies][2];
     uint64_t rootMoveNodes[MaxMoves] = {};

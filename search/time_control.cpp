@@ -1,8 +1,8 @@
-// Time control: the budget of a move, its deadline on the processor clock, and the conversion of a
-// ponder search into a timed one. Every time here is processor time of the whole process.
+// Time control: the budget of a move, the limit its clock sets, the deadline that follows from both,
+// and what "ponderhit" does to a pondering search. Every time here is wall time on the monotonic
+// clock, which is the time a GUI's clock runs on.
 #include <algorithm>
 
-#include "core/clock.h"
 #include "search/engine.h"
 
 namespace {
@@ -19,6 +19,14 @@ constexpr TimeRow TimeRows[7] = {
     {17, 5000, 1000},     {15, 1000, 0},       {0, 0, 0}};
 constexpr int64_t UncoveredDivisor = 30;
 
+// The part of the time given for a move that the engine never uses: between the engine and the GUI's
+// clock lie the pipe, the GUI itself and, on a busy machine, the wait for a processor, both when the
+// "go" comes and when the answer goes. The deadline margin below comes on top of it on a clock.
+constexpr int64_t TimeReserveMs = 30;
+// The deadline lies this much before the end of the budget: the search notices it within a few
+// hundred nodes, unwinds and writes its answer.
+constexpr int64_t DeadlineMarginMs = 10;
+
 // Clock values beyond about 35,000 years are taken as that much, so that no sum or product of
 // them overflows.
 constexpr int64_t ClockLimit = int64_t(1) << 50;
@@ -27,36 +35,69 @@ int64_t clampClock(int64_t ms) {
     return std::clamp(ms, -ClockLimit, ClockLimit);
 }
 
+bool hasClock(int searchMode) {
+    return searchMode == SearchMode::Clock || searchMode == SearchMode::MovesToGo;
+}
+
 } // namespace
+
+int64_t Engine::timeLimit() const {
+    if (searchMode == SearchMode::MoveTime) return clampClock(moveTime) - TimeReserveMs;
+    if (!hasClock(searchMode)) return -TimeReserveMs;
+    return clampClock(board.sideToMove == Color::White ? wtime : btime) - TimeReserveMs;
+}
 
 int64_t Engine::timeBudget() const {
     if (searchMode == SearchMode::MoveTime) return clampClock(moveTime);
+    if (!hasClock(searchMode)) return 0;
     const bool white = board.sideToMove == Color::White;
     const int64_t left = clampClock(white ? wtime : btime);
     const int64_t increment = clampClock(white ? winc : binc);
-    if (movesToGo >= 2) return increment + left / movesToGo;
-    if (movesToGo == 1) return increment + (left * 95) / 100;
-    int64_t divisor = UncoveredDivisor;
-    for (const TimeRow& row : TimeRows) {
-        if (row.lower <= left && left < row.upper) {
-            divisor = (32 - board.phase) / 2 + row.base;
-            break;
+    int64_t budget;
+    if (movesToGo >= 2) {
+        budget = increment + left / movesToGo;
+    } else if (movesToGo == 1) {
+        budget = increment + (left * 95) / 100;
+    } else {
+        int64_t divisor = UncoveredDivisor;
+        for (const TimeRow& row : TimeRows) {
+            if (row.lower <= left && left < row.upper) {
+                divisor = (32 - board.phase) / 2 + row.base;
+                break;
+            }
         }
+        budget = increment + left / divisor;
     }
-    return increment + left / divisor;
+    // The increment arrives only after the move: the move must be made on the time that is left.
+    return std::min(budget, timeLimit());
+}
+
+int64_t Engine::deadlineAfter(int64_t budget, int64_t elapsed) const {
+    return std::min(budget - DeadlineMarginMs, timeLimit()) - elapsed;
 }
 
 void Engine::ponderHit() {
-    ponderHitSeen = true;
-    convertToTimedSearch();
+    const std::lock_guard<std::mutex> lock(limitsMutex);
+    if (limitsSet) {
+        applyPonderHit();
+    } else {
+        ponderHitPending = true; // the search thread has not set the search up yet
+    }
 }
 
-void Engine::convertToTimedSearch() {
+void Engine::applyPonderHit() {
     Search& search = globalSearch;
+    if (infinite) return;
+    if (searchMode == SearchMode::Depth || searchMode == SearchMode::SearchMoves) {
+        search.infinite = false; // it answers once it has reached its depth
+        return;
+    }
     // The budget counts from the start of the ponder search: the time pondered is spent.
-    const int64_t elapsed = std::max<int64_t>(cpuTimeMs() - search.startTime, 10);
-    search.budget = timeBudget() - elapsed;
-    search.setDeadline();
+    const int64_t nowUs = wallTimeUs();
+    const int64_t elapsed = std::max<int64_t>(nowUs / 1000 - search.startTime, 10);
+    const int64_t budget = timeBudget();
+    search.budget = budget - elapsed;
+    search.setDeadline(nowUs, deadlineAfter(budget, elapsed));
     // Only now that the deadline stands may the clock be tested.
     search.depthLimited = false;
     search.infinite = false;
@@ -66,6 +107,6 @@ int64_t Search::msToClock(int64_t ms) {
     return int64_t(double(clampClock(ms)) / 1000.0 * 1000000.0);
 }
 
-void Search::setDeadline() {
-    deadline = cpuTimeUs() + msToClock(budget - 10);
+void Search::setDeadline(int64_t fromUs, int64_t ms) {
+    deadline = fromUs + msToClock(ms);
 }

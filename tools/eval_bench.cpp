@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
     std::vector<double> rates;
     long long checksum = 0;
     for (int run = 0; run < runs; ++run) {
-        const int64_t start = cpuTimeUs();
+        const int64_t start = wallTimeUs();
         for (int pass = 0; pass < passes; ++pass)
             for (const Board& b : boards) checksum += evaluator.evaluate(b, -32000, 32000);
-        const int64_t elapsed = std::max<int64_t>(1, cpuTimeUs() - start);
+        const int64_t elapsed = std::max<int64_t>(1, wallTimeUs() - start);
         const double rate = double(passes) * PositionCount * 1e6 / double(elapsed);
         rates.push_back(rate);
         std::printf("run %d: %.2fM evaluations/s\n", run + 1, rate / 1e6);

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 
     int passed = 0, failed = 0;
     uint64_t leaves = 0;
-    const int64_t start = cpuTimeUs();
+    const int64_t start = wallTimeUs();
     for (const PerftPosition& position : readEpd(file)) {
         Board board;
         board.setFen(position.fen);
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         }
         ++(ok ? passed : failed);
     }
-    const double seconds = static_cast<double>(cpuTimeUs() - start) / 1e6;
+    const double seconds = static_cast<double>(wallTimeUs() - start) / 1e6;
     std::printf("%d passed, %d failed\n", passed, failed);
     std::fprintf(stderr, "%llu leaves in %.3f s: %.1f million leaves per second\n",
                  static_cast<unsigned long long>(leaves), seconds,

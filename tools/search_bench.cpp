@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
             engine.setFen(fen);
             engine.searchMode = SearchMode::Depth;
             engine.depth = depth;
-            const int64_t start = cpuTimeMs();
+            const int64_t start = wallTimeMs();
             engine.runSearch();
-            const Figure figure{globalSearch.nodes, cpuTimeMs() - start};
+            const Figure figure{globalSearch.nodes, wallTimeMs() - start};
             total.nodes += figure.nodes;
             total.ms += figure.ms;
             if (run == 1)

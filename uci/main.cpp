@@ -10,11 +10,10 @@
 #include "uci/uci.h"
 
 int main() {
-    // No buffering anywhere: a controller sees every line the moment it is written.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    // No output buffering anywhere: a controller sees every line the moment it is written. Input
+    // goes past the standard streams: the command loop reads it in blocks of its own.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::cout.rdbuf()->pubsetbuf(nullptr, 0);
-    std::cin.rdbuf()->pubsetbuf(nullptr, 0);
 
     initStartupTables();
     Engine* engine = Engine::getInstance(); // the start position, the table and the search thread

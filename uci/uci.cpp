@@ -1,10 +1,14 @@
 #include "uci/uci.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <unistd.h>
+#include <vector>
 
 #include "core/board.h"
+#include "core/clock.h"
 #include "core/identity.h"
 #include "core/output.h"
 #include "core/string_util.h"
@@ -20,15 +24,48 @@ constexpr int MaxPerftDepth = 100;
 // thousand-move game is a few kilobytes.
 constexpr size_t MaxLineLength = size_t(1) << 20;
 
-// Reads one line without its terminator. False when the input ends (or fails) before any character.
-bool readLine(std::string& line) {
-    line.clear();
-    int ch = std::getchar();
-    if (ch == EOF) return false;
-    for (; ch != EOF && ch != '\n'; ch = std::getchar())
-        if (line.size() < MaxLineLength) line += static_cast<char>(ch);
-    return true;
-}
+// Standard input, read in blocks of whatever the pipe holds: a long move list costs a few system
+// calls, not one a byte. A block read never waits for more than the next byte to come.
+class InputReader {
+public:
+    // Reads one line without its terminator. False when the input ends (or fails) before any
+    // character.
+    bool readLine(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (begin == end && !fill()) return any;
+            any = true;
+            const char* from = buffer + begin;
+            const size_t available = end - begin;
+            const void* terminator = std::memchr(from, '\n', available);
+            const size_t length =
+                terminator ? size_t(static_cast<const char*>(terminator) - from) : available;
+            if (line.size() < MaxLineLength) line.append(from, std::min(length, MaxLineLength - line.size()));
+            begin += terminator ? length + 1 : length;
+            if (terminator) return true;
+        }
+    }
+
+private:
+    bool fill() {
+        for (;;) {
+            const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count > 0) {
+                begin = 0;
+                end = size_t(count);
+                return true;
+            }
+            if (count < 0 && errno == EINTR) continue;
+            return false; // the end of input, or an error, which counts as the end
+        }
+    }
+
+    char buffer[1 << 16];
+    size_t begin = 0, end = 0;
+};
+
+InputReader input;
 
 int commandCode(const std::string& word) {
     for (int code = 0; code < CommandCount; ++code)
@@ -40,9 +77,31 @@ int commandCode(const std::string& word) {
 int32_t intAfter(const std::string& text, const std::string& keyword) {
     return StringUtil::toInt(StringUtil::substringAfter(text, keyword));
 }
-int64_t longAfter(const std::string& text, const std::string& keyword) {
-    return StringUtil::toLong(StringUtil::substringAfter(text, keyword));
-}
+
+// The words of a line, split at any white space (a carriage return of a DOS line end included).
+class Words {
+public:
+    explicit Words(const std::string& line) {
+        const char* const blanks = " \t\r\n\v\f";
+        for (size_t start = line.find_first_not_of(blanks); start != std::string::npos;) {
+            const size_t stop = line.find_first_of(blanks, start);
+            words.push_back(line.substr(start, stop - start));
+            start = stop == std::string::npos ? stop : line.find_first_not_of(blanks, stop);
+        }
+    }
+    bool has(const char* word) const { return std::find(words.begin(), words.end(), word) != words.end(); }
+    // The leading number of the word after the first one equal to the keyword; 0 when there is none.
+    int64_t longAfter(const char* keyword) const {
+        const auto at = std::find(words.begin(), words.end(), keyword);
+        return at != words.end() && at + 1 != words.end() ? StringUtil::toLong(at[1]) : 0;
+    }
+    int32_t intAfter(const char* keyword) const {
+        return int32_t(std::clamp<int64_t>(longAfter(keyword), INT32_MIN, INT32_MAX));
+    }
+
+private:
+    std::vector<std::string> words;
+};
 
 } // namespace
 
@@ -56,10 +115,10 @@ Uci* Uci::getInstance() {
 void Uci::loop() {
     do {
         command = UnknownCommand;
-        std::string input;
-        if (!readLine(input)) command = QuitCommand;
-        StringUtil::removeDoubleSpaces(input);
-        line = input;
+        std::string text;
+        if (!input.readLine(text)) command = QuitCommand;
+        StringUtil::removeDoubleSpaces(text);
+        line = text;
         const std::string word = line.substr(0, line.find(' '));
         if (!word.empty()) command = commandCode(word);
 
@@ -125,40 +184,43 @@ void Uci::identify() {
 }
 
 void Uci::go() {
-    using StringUtil::contains;
+    const int64_t received = wallTimeUs(); // the GUI's clock runs from here
+    const Words words(line);
     Engine& engine = *Engine::getInstance();
     engine.lockIdle();
-    // The first of these texts in the line decides the kind of search; the fields a kind does not
-    // name keep their values from earlier commands.
-    if (contains(line, "wtime")) {
+    // The first of these kinds that the line names, each keyword anywhere in it, decides the kind
+    // of search; the fields a kind does not name keep their values from earlier commands.
+    if (words.has("wtime") || words.has("btime")) {
         engine.searchMode = SearchMode::Clock;
-        engine.wtime = longAfter(line, "wtime ");
-        engine.winc = longAfter(line, "winc ");
-        engine.btime = longAfter(line, "btime ");
-        engine.binc = longAfter(line, "binc ");
-        engine.movesToGo = intAfter(line, "movestogo ");
-    } else if (contains(line, "go depth")) {
+        engine.wtime = words.longAfter("wtime");
+        engine.winc = words.longAfter("winc");
+        engine.btime = words.longAfter("btime");
+        engine.binc = words.longAfter("binc");
+        engine.movesToGo = words.intAfter("movestogo");
+    } else if (words.has("depth")) {
         engine.searchMode = SearchMode::Depth;
-        engine.depth = intAfter(line, "go depth ");
-    } else if (contains(line, "go movestogo")) {
+        engine.depth = words.intAfter("depth");
+    } else if (words.has("movestogo")) {
         engine.searchMode = SearchMode::MovesToGo;
-        engine.movesToGo = intAfter(line, "go movestogo ");
-    } else if (contains(line, "go movetime")) {
+        engine.movesToGo = words.intAfter("movestogo");
+    } else if (words.has("movetime")) {
         engine.searchMode = SearchMode::MoveTime;
-        engine.moveTime = longAfter(line, "go movetime ");
-    } else if (contains(line, "go infinite")) {
+        engine.moveTime = words.longAfter("movetime");
+    } else if (words.has("infinite")) {
         engine.searchMode = SearchMode::Infinite;
-    } else if (contains(line, "go searchmoves")) {
+    } else if (words.has("searchmoves")) {
         engine.searchMode = SearchMode::SearchMoves;
-    } else if (contains(line, "go ponder")) {
+    } else if (words.has("ponder")) {
         engine.searchMode = SearchMode::Infinite;
     } else {
         // A "go" that names no limit the engine reads (none at all, "nodes", "mate") searches one ply.
         engine.searchMode = SearchMode::Depth;
         engine.depth = 1;
     }
-    engine.ponder = contains(line, " ponder");
-    engine.startSearch();
+    // Either makes the search of any kind wait for "ponderhit" or "stop" before it answers.
+    engine.ponder = words.has("ponder");
+    engine.infinite = words.has("infinite");
+    engine.startSearch(received);
     Engine::unlock();
 }
 

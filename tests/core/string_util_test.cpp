@@ -1,4 +1,4 @@
-// The text helpers behind command, FEN and move-list parsing, and the processor clock.
+// The text helpers behind command, FEN and move-list parsing, and the wall clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -216,46 +216,44 @@ TEST(ToString, ReadsBackWithToInt) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Processor clock
+// The wall clock
 
-// Burns processor time until the clock has moved on, checking on the way that no reading goes back.
-// The loop is bounded by wall-clock time so that a stuck clock fails instead of hanging.
-TEST(CpuTime, NeverDecreasesAndAdvancesWhileBusy) {
-    const auto wallLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const int64_t start = cpuTimeMs();
+// Reads the clock until it has moved on, checking on the way that no reading goes back. The loop is
+// bounded by the standard library's own steady clock so that a stuck clock fails instead of hanging.
+TEST(WallTime, NeverDecreasesAndAdvances) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const int64_t start = wallTimeMs();
     int64_t previous = start;
-    int64_t previousUs = cpuTimeUs();
-    volatile uint64_t sink = 0;
-    while (previous - start < 20 && std::chrono::steady_clock::now() < wallLimit) {
-        for (int i = 0; i < 10000; ++i) sink = sink + static_cast<uint64_t>(i) * 2654435761u;
-        const int64_t nowUs = cpuTimeUs();
-        const int64_t now = cpuTimeMs();
+    int64_t previousUs = wallTimeUs();
+    while (previous - start < 20 && std::chrono::steady_clock::now() < limit) {
+        const int64_t nowUs = wallTimeUs();
+        const int64_t now = wallTimeMs();
         ASSERT_GE(nowUs, previousUs);
         ASSERT_GE(now, previous);
         previous = now;
         previousUs = nowUs;
     }
     EXPECT_GE(previous - start, 20);
-    EXPECT_GE(start, 0);
 }
 
-TEST(CpuTime, MillisecondsAgreeWithMicroseconds) {
+TEST(WallTime, MillisecondsAgreeWithMicroseconds) {
     for (int i = 0; i < 1000; ++i) {
-        const int64_t before = cpuTimeUs();
-        const int64_t ms = cpuTimeMs();
-        const int64_t after = cpuTimeUs();
+        const int64_t before = wallTimeUs();
+        const int64_t ms = wallTimeMs();
+        const int64_t after = wallTimeUs();
         ASSERT_LE(before / 1000, ms);
         ASSERT_LE(ms, after / 1000);
     }
 }
 
-// The clock counts the processor time of this process, not the time on the wall: sleeping costs
-// almost none of it.
-TEST(CpuTime, DoesNotCountSleep) {
-    const int64_t before = cpuTimeMs();
+// The clock is the time on the wall, as a GUI's clock is: it runs on while the engine does not get
+// the processor, here while it sleeps.
+TEST(WallTime, CountsTheTimeAsleep) {
+    const int64_t before = wallTimeMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int64_t after = cpuTimeMs();
-    EXPECT_LT(after - before, 150);
+    const int64_t after = wallTimeMs();
+    EXPECT_GE(after - before, 300);
+    EXPECT_LT(after - before, 300 + 10000); // a generous bound: a loaded machine may wake it late
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The root driver through whole searches on the engine: no legal move, depth 0, a single legal move,
 // mates either way, reference lines of fixed-depth searches node for node, the same output for the same
-// game twice, a stop that comes before the first node, a timed search without time, the stop rules of
+// game twice, a stop that comes before the first node or cuts the search short anywhere, a timed
+// search without time, the stop rules of
 // timed searches (one move, a score of 0 every iteration), and the root list the search leaves.
 #include <gtest/gtest.h>
 
@@ -225,27 +226,101 @@ TEST(RootDriver, AScoreOfZeroInTwentySixIterationsEndsATimedSearch) {
     EXPECT_EQ(lastDepthReported(fixedDepthSearch(KingsOnly, 30)), "30");
 }
 
-TEST(RootDriver, AStopBeforeTheFirstNodeKeepsIterationOneAndDropsIterationTwo) {
+// A stop before the first node: no root move gets its score, so the list keeps the order of
+// generation, no root move is searched, nothing is reported, and the answer is the first move.
+TEST(RootDriver, AStopBeforeTheFirstNodeAnswersTheFirstMoveAndReportsNothing) {
     Engine& engine = engineForNewGame(StartFen);
     engine.searchMode = SearchMode::Depth;
     engine.depth = 4;
     engine.stopRequested = true;
     const Lines lines = withoutClock(runSearch(engine));
     engine.stopRequested = false;
-    // Every quiescence search of the root moves stops at once and scores 0, so the root list keeps
-    // the order of generation; the first move gets 0 and stands.
-    EXPECT_EQ(lines, (Lines{
-                         "info depth 1 seldepth 0",
-                         "info depth 1 score cp 0 nodes 20 pv a2a3",
-                         "info nodes 20 hashfull 0",
-                         "info depth 2 seldepth 0",
-                         "info depth 2 score cp 0 nodes 20 pv a2a3",
-                         "info nodes 20 hashfull 0",
-                         "info depth 2 seldepth 0",
-                         "info depth 2 score cp 0 nodes 20 pv a2a3",
-                         "info nodes 20 hashfull 0",
-                         "bestmove a2a3",
-                     }));
+    EXPECT_EQ(lines, Lines{"bestmove a2a3"});
+}
+
+// A timed search of the FEN whose deadline has passed when the clock is first read, after
+// `stopAt` nodes: the node count starts where the next clock test comes after that many nodes of
+// the search. The search is fixed to the node, so where it stops is too.
+Lines stoppedAfter(const char* fen, uint64_t stopAt) {
+    Engine& engine = engineForNewGame(fen);
+    Search& search = globalSearch;
+    Board board = engine.board;
+    search.clearHistoryAndKillers();
+    std::fill(std::begin(search.rootMoveNodes), std::end(search.rootMoveNodes), 0);
+    search.rootMoves.size = search.rootMoves.cursor = 0;
+    search.depthLimited = false;
+    search.infinite = false;
+    search.maxDepth = MaxSearchDepth;
+    search.budget = 100000;
+    search.nodeCheckMask = 8191;
+    search.nodes = 8192 - stopAt;
+    search.startTime = wallTimeMs();
+    search.deadline = wallTimeUs() - 1;
+    const Lines lines = withoutClock(captureLines([&] { search.think(board); }));
+    engineForNewGame(StartFen);
+    return lines;
+}
+
+// A search cut short answers with a move it searched: a root move whose search the stop cut short
+// never takes the place of the best move, its line or its score; an iteration cut short is dropped,
+// and the last line reports the depth, line and score of the last one kept.
+TEST(RootDriver, ASearchCutShortAnswersWithAMoveItSearched) {
+    // After the pawn moves that come first in the list, c1e3 is best (-13) at every depth up to 3
+    // and first in the ordered root list; b2b4, last but few, loses a pawn.
+    const char* const Italian = "r2qkb1r/ppp2ppp/2n1bn2/3pp3/4P3/2NP1N2/PPP1BPPP/R1BQK2R w KQkq - 0 1";
+    const struct {
+        const char* name;
+        const char* fen;
+        uint64_t stopAt;
+        Lines scores; // the score lines, from the first on
+        std::string answer;
+    } cases[] = {
+        // Ordering the root moves by quiescence takes 2886 nodes here: the moves it has not scored
+        // come after those it has, and the best of those is the answer.
+        {"stopped while ordering", Italian, 2000, {}, "bestmove h2h3"},
+        // Ordered, but the first move of iteration 1 is not finished: the first of the ordered list.
+        {"stopped in the first move", Italian, 2900, {}, "bestmove c1e3"},
+        {"stopped in iteration 2",
+         Italian,
+         4096,
+         {"info depth 1 score cp -13 nodes 2912 pv c1e3", "info depth 2 score cp -50 nodes 3447 pv c1e3 h7h6",
+          "info depth 1 score cp -13 nodes 4096 pv c1e3"},
+         "bestmove c1e3"},
+        // From the start position e2e4 is searched first and stands when the stop comes later in
+        // iteration 1.
+        {"stopped in iteration 1",
+         StartFen,
+         32,
+         {"info depth 1 score cp 96 nodes 21 pv e2e4", "info depth 1 score cp 96 nodes 32 pv e2e4"},
+         "bestmove e2e4"},
+        // Iteration 4 had found e2e4 the better move when the stop came: the answer is iteration 3's.
+        {"stopped in iteration 4",
+         StartFen,
+         1024,
+         {"info depth 1 score cp 96 nodes 21 pv e2e4", "info depth 2 score cp 0 nodes 67 pv e2e4 e7e5",
+          "info depth 3 score cp 85 nodes 244 pv e2e4 d7d5 b1c3 d5e4 c3e4",
+          "info depth 3 score cp 88 nodes 331 pv d2d4 d7d5 g1f3",
+          "info depth 4 score cp 0 nodes 482 pv d2d4 d7d5 g1f3 g8f6",
+          "info depth 4 score cp 11 nodes 791 pv e2e4 d7d5 b1c3 g8f6 e4d5 f6d5",
+          "info depth 3 score cp 88 nodes 1024 pv d2d4 d7d5 g1f3"},
+         "bestmove d2d4 ponder d7d5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lines lines = stoppedAfter(c.fen, c.stopAt);
+        ASSERT_FALSE(lines.empty());
+        // The node counts of the lines are offset by the start of the count.
+        Lines scores;
+        for (std::string line : scoreLines(lines)) {
+            const size_t at = line.find(" nodes ") + 7;
+            const size_t end = line.find(' ', at);
+            line.replace(at, end - at,
+                         std::to_string(std::stoull(line.substr(at, end - at)) - (8192 - c.stopAt)));
+            scores.push_back(line);
+        }
+        EXPECT_EQ(scores, c.scores);
+        EXPECT_EQ(lines.back(), c.answer);
+    }
 }
 
 TEST(RootDriver, ATimedSearchWithoutTimeStillAnswersWithALegalMove) {
@@ -265,8 +340,9 @@ TEST(RootDriver, ATimedSearchWithoutTimeStillAnswersWithALegalMove) {
     for (uint64_t i = 0; i < list.size; ++i)
         legal |= list.at(i).toString() == move && b.isMoveValid(list.at(i));
     EXPECT_TRUE(legal) << move;
-    const std::string depth = lastDepthReported(lines);
-    EXPECT_TRUE(depth == "1" || depth == "2") << depth;
+    // Ordering the root moves alone takes some 300,000 nodes here: the clock stops it, and no root
+    // move is searched, so none is reported.
+    EXPECT_EQ(lastDepthReported(lines), "");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -286,7 +362,7 @@ RootPass searchRootOfStartPosition(int alpha, int beta, int delta, bool stopped 
     Board b = fromFenWithCheck(StartFen);
     search.depthLimited = true;
     search.nodes = 0;
-    search.startTime = cpuTimeMs();
+    search.startTime = wallTimeMs();
     search.clearHistoryAndKillers();
     std::fill(std::begin(search.rootMoveNodes), std::end(search.rootMoveNodes), 0);
     search.rootMoves.size = search.rootMoves.cursor = 0;
@@ -347,19 +423,17 @@ TEST(RootSearch, FailLowsWidenAlphaByTheDeltaDoubledEachTime) {
     EXPECT_FALSE(scoreLines(pass.lines).empty());
 }
 
-TEST(RootSearch, AStopEndsTheRootSearchInsteadOfWideningTheWindow) {
-    // A fail high reported, then no wider search.
-    RootPass pass = searchRootOfStartPosition(-100, -90, 5, true);
-    EXPECT_EQ(withBound(pass.lines, "lowerbound").size(), 1u);
-    EXPECT_EQ(scoreLines(pass.lines).size(), 1u);
-    EXPECT_EQ(pass.beta, -90);
-    EXPECT_EQ(pass.score, 0);
-    // A fail low: nothing to report, the window stays.
-    pass = searchRootOfStartPosition(200, 210, 5, true);
-    EXPECT_EQ(pass.lines, Lines{});
-    EXPECT_EQ(pass.alpha, 200);
-    EXPECT_EQ(pass.beta, 210);
-    EXPECT_EQ(pass.score, 200);
+// A stop that cuts the first move's search short ends the root search: the 0 that the cut search
+// returned is no fail high and no fail low, nothing is reported and the window stays.
+TEST(RootSearch, AStopEndsTheRootSearchWithoutTakingTheCutScore) {
+    for (const auto& window : {std::pair<int, int>{-100, -90}, std::pair<int, int>{200, 210}}) {
+        const RootPass pass = searchRootOfStartPosition(window.first, window.second, 5, true);
+        EXPECT_EQ(pass.lines, Lines{});
+        EXPECT_EQ(pass.alpha, window.first);
+        EXPECT_EQ(pass.beta, window.second);
+        EXPECT_EQ(pass.score, window.first);
+    }
+    globalSearch.stopped = false;
 }
 
 } // namespace

@@ -180,8 +180,8 @@ TEST(PrintInfo, ThreeLinesWithDepthScoreLineAndHashFill) {
     reporter.nodes = 12345;
     const Lines lines = report(lineOf({"e2e4", "e7e5", "g1f3"}), 37, 456, 17, 9, 14, -15000, 15000);
     EXPECT_EQ(lines, (Lines{"info depth 9 seldepth 14",
-                            "info depth 9 score cp 37 time 456 nodes 12345 nps 12345 pv e2e4 e7e5 g1f3",
-                            "info nodes 12345 time 456 nps 12345 hashfull 17"}));
+                            "info depth 9 score cp 37 time 456 nodes 12345 nps 27072 pv e2e4 e7e5 g1f3",
+                            "info nodes 12345 time 456 nps 27072 hashfull 17"}));
 }
 
 TEST(PrintInfo, ScoreTextsAndBoundWords) {
@@ -218,22 +218,21 @@ TEST(PrintInfo, ScoreTextsAndBoundWords) {
         SCOPED_TRACE(c.score);
         const Lines lines = report(lineOf({"d2d4"}), c.score, 0, 0, 3, 3, c.alpha, c.beta);
         ASSERT_EQ(lines.size(), 3u);
-        EXPECT_EQ(lines[1], std::string("info depth 3 score ") + c.text + " time 0 nodes 1 nps 1 pv d2d4");
+        EXPECT_EQ(lines[1], std::string("info depth 3 score ") + c.text + " time 0 nodes 1 nps 1000 pv d2d4");
     }
 }
 
-TEST(PrintInfo, NodesPerSecondCountWholeSecondsFromOneSecondOn) {
+// Nodes per second: the nodes times 1000 over the milliseconds, at least one.
+TEST(PrintInfo, NodesPerSecondOverTheMilliseconds) {
     reporter.uciOutput = true;
     const struct {
         int time;
         uint64_t nodes;
         uint64_t nps;
     } cases[] = {
-        {0, 12345, 12345},      {1, 12345, 12345},
-        {1000, 12345, 12345},   {1001, 12345, 12345},
-        {1999, 5000, 5000},     {2000, 5000, 2500},
-        {2999, 9000, 4500},     {3000, 9000, 3000},
-        {60500, 600000, 10000}, {2000, 5000000000, 2500000000}, // beyond 32 bits on every target
+        {0, 12345, 12345000},           {1, 12345, 12345000}, {30, 43047, 1434900}, {1000, 12345, 12345},
+        {1001, 12345, 12332},           {1999, 5000, 2501},   {2000, 5000, 2500},   {60500, 600000, 9917},
+        {2000, 5000000000, 2500000000}, // beyond 32 bits on every target
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);

@@ -63,6 +63,7 @@ inline Lines withoutClock(const Lines& lines) {
 inline Engine& engineForNewGame(const std::string& fen) {
     Engine& engine = *Engine::getInstance();
     engine.stopRequested = false;
+    globalSearch.stopped = false;
     engine.newGame();
     engine.setFen(fen);
     return engine;

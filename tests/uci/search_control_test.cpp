@@ -194,7 +194,8 @@ struct PonderCase {
     bool underWay;    // sent once the search reports, else in the same write as the "go"
 };
 
-// "ponderhit" turns the ponder search into a timed one, which ends by itself; "stop" ends it at once.
+// "ponderhit" turns the ponder search into the search its "go" names, which ends by itself (a timed
+// one on its clock, one to a depth at that depth); "stop" ends it at once.
 TEST(SearchControl, PonderSearchesEndOnPonderHitOrStop) {
     const PonderCase cases[] = {
         {"go ponder wtime 3000 btime 3000 winc 100 binc 100", "ponderhit", true},
@@ -204,7 +205,7 @@ TEST(SearchControl, PonderSearchesEndOnPonderHitOrStop) {
         {"go ponder btime 2000 wtime 2000 movestogo 10", "ponderhit", true},
         {"go ponder", "ponderhit", true},
         {"go ponder", "ponderhit", false},
-        {"go depth 40 ponder", "ponderhit", true},
+        {"go depth 9 ponder", "ponderhit", true},
     };
     for (const PonderCase& c : cases) {
         SCOPED_TRACE(c.go + ", then " + c.then + (c.underWay ? " once under way" : " at once"));

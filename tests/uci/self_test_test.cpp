@@ -2,6 +2,7 @@
 // that set the key kept by make and unmake beside the key computed from scratch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -121,10 +122,10 @@ TEST(SelfTest, ReportsEachBoardWithTheKeyKeptEqualToTheKeyComputed) {
         EXPECT_EQ(values[2], values[1]) << "the key kept by make and unmake differs from the key computed";
         EXPECT_EQ(values[4], expected.perft);
         EXPECT_EQ(values[5], expected.moveCounter);
-        // Moves per second of processor time, over whole seconds: at least one, never above the count.
-        if (isDecimal(values[6]) && isDecimal(values[4])) {
-            EXPECT_GE(std::stoll(values[6]), 1);
-            EXPECT_LE(std::stoll(values[6]), std::stoll(values[4]));
+        // Moves per second: the count over the time, in milliseconds of at least one.
+        if (isDecimal(values[6]) && isDecimal(values[4]) && isDecimal(values[3])) {
+            EXPECT_EQ(std::stoll(values[6]),
+                      std::stoll(values[4]) * 1000 / std::max(std::stoll(values[3]), 1LL));
         }
     }
 
