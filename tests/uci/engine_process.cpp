@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -43,6 +45,13 @@ int openExitDescriptor(pid_t pid) {
     (void)pid;
     return -1;
 #endif
+}
+
+void pinTo(int processor) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
 }
 
 void setNonBlocking(int fd) {
@@ -116,6 +125,8 @@ EngineProcess::EngineProcess(const Surroundings& surroundings, std::string binar
             const rlimit limit{surroundings.addressSpaceLimit, surroundings.addressSpaceLimit};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        // Set before the exec, the processor holds for every thread the engine starts.
+        if (surroundings.processor >= 0) pinTo(surroundings.processor);
         char* const argv[] = {path.data(), nullptr};
         ::execve(path.c_str(), argv, envp.data());
         const int error = errno;
@@ -366,6 +377,31 @@ void EngineProcess::note(const char* direction, const std::string& text, const c
 void EngineProcess::closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+BusyLoop::BusyLoop(int processor) {
+    pid = ::fork();
+    if (pid == 0) {
+        pinTo(processor);
+        for (volatile uint64_t spin = 0;; spin = spin + 1) {}
+    }
+    if (pid < 0) ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+}
+
+BusyLoop::~BusyLoop() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    int raw;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {}
+}
+
+int firstAllowedProcessor() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+        if (CPU_ISSET(processor, &set)) return processor;
+    return 0;
 }
 
 } // namespace e2e

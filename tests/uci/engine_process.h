@@ -49,11 +49,12 @@ public:
     enum class ErrorOutput { Capture, PassThrough };
 
     // What the engine is started with besides its binary: a cap on its address space (RLIMIT_AS, in
-    // bytes, 0 for none) and variables for its environment ("NAME=value", each replacing the
-    // inherited variable of that name).
+    // bytes, 0 for none), variables for its environment ("NAME=value", each replacing the
+    // inherited variable of that name), and the one processor all its threads run on (-1: any).
     struct Surroundings {
         size_t addressSpaceLimit = 0;
         std::vector<std::string> environment;
+        int processor = -1;
     };
 
     // Starts the binary with no arguments. A binary that cannot be started fails the current test;
@@ -119,5 +120,21 @@ private:
     Lines log;
     int failuresAtStart = 0;
 };
+
+// A busy machine: a process that keeps one processor busy, as another program would, until the
+// object goes. It runs at the same priority as the test and the engine.
+class BusyLoop {
+public:
+    explicit BusyLoop(int processor);
+    ~BusyLoop();
+    BusyLoop(const BusyLoop&) = delete;
+    BusyLoop& operator=(const BusyLoop&) = delete;
+
+private:
+    pid_t pid = -1;
+};
+
+// The lowest-numbered processor this process may run on.
+int firstAllowedProcessor();
 
 } // namespace e2e
