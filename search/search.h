@@ -105,7 +105,7 @@ public:
 
     int32_t maxDepth = MaxSearchDepth;
     bool uciOutput = true;
-    std::atomic<int64_t> budget{0};    // milliseconds of processor time for this move
+    std::atomic<int64_t> budget{0};    // milliseconds for this move
     std::atomic<int64_t> startTime{0}; // wallTimeMs() at the start of the search
     std::atomic<bool> depthLimited{false};
     std::atomic<bool> infinite{false};

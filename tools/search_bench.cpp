@@ -1,5 +1,5 @@
 // Searches a fixed set of positions to a fixed depth, each from a new game (empty table and pawn
-// hash), and prints per position and in total the nodes, the processor time and the nodes per
+// hash), and prints per position and in total the nodes, the wall time and the nodes per
 // second. The search is fixed to the node, so the total node count is a signature of the search: it
 // changes only when the search does. With several runs, the median speed of the runs comes last.
 //

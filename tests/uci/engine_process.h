@@ -41,7 +41,7 @@ constexpr Duration scaled(Duration base) {
 
 // Deadline for a reply that the engine writes at once (identification, "readyok", exit).
 inline constexpr Duration ReplyTimeout = scaled(std::chrono::seconds(10));
-// Deadline for writing a large input, which the engine reads a character at a time.
+// Deadline for writing a large input (megabytes of it), which the engine reads as it comes.
 inline constexpr Duration BulkTimeout = scaled(std::chrono::seconds(60));
 
 class EngineProcess {
