@@ -13,6 +13,7 @@
 namespace {
 
 using e2e::Lines;
+using e2e::startsWith;
 using e2e::WatchedEngine;
 
 // Not a command: the session waits here until the running search has answered, when it ends by itself.
@@ -138,10 +139,6 @@ private:
     bool selfTestLeft;
     Lines game;
 };
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // A search that ends without a stop: a depth of at most 5, a short clock or move time, or no move.
 bool endsByItself(const std::string& go) {

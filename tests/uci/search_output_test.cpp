@@ -19,17 +19,8 @@ namespace {
 
 using e2e::EngineProcess;
 using e2e::Lines;
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> list;
-    for (std::string word; in >> word;) list.push_back(word);
-    return list;
-}
+using e2e::startsWith;
+using e2e::words;
 
 // Lines that depend on how fast the machine is: the progress lines written after 1500 ms of processor
 // time ("info currmove ...", the pass-end "info depth D seldepth S nodes N") and perft's time.

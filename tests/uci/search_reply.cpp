@@ -9,15 +9,8 @@
 
 namespace e2e {
 
-namespace {
-
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string after(const std::string& text, const std::string& token) {
-    const size_t at = text.find(token);
-    return at == std::string::npos ? std::string() : text.substr(at + token.size());
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -25,6 +18,13 @@ std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> list;
     for (std::string word; in >> word;) list.push_back(word);
     return list;
+}
+
+namespace {
+
+std::string after(const std::string& text, const std::string& token) {
+    const size_t at = text.find(token);
+    return at == std::string::npos ? std::string() : text.substr(at + token.size());
 }
 
 // The generated moves of the side to move that leave its king safe, with the move records.

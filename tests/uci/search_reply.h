@@ -42,6 +42,10 @@ bool isLegalMove(const Board& board, const std::string& move);
 // Makes a move given in coordinate notation; false (and the board unchanged) when it is not legal.
 bool playLegalMove(Board& board, const std::string& move);
 
+// Text helpers of the tests that read the engine's lines.
+bool startsWith(const std::string& text, const std::string& prefix);
+std::vector<std::string> words(const std::string& text); // split at white space
+
 struct BestMove {
     std::string move;   // "(none)" when the engine has no move
     std::string ponder; // empty when the line names none
