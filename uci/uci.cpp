@@ -91,15 +91,16 @@ public:
     }
     bool has(const char* word) const { return std::find(words.begin(), words.end(), word) != words.end(); }
     // The leading number of the word after the first one equal to the keyword; 0 when there is none.
-    int64_t longAfter(const char* keyword) const {
-        const auto at = std::find(words.begin(), words.end(), keyword);
-        return at != words.end() && at + 1 != words.end() ? StringUtil::toLong(at[1]) : 0;
-    }
-    int32_t intAfter(const char* keyword) const {
-        return int32_t(std::clamp<int64_t>(longAfter(keyword), INT32_MIN, INT32_MAX));
-    }
+    int64_t longAfter(const char* keyword) const { return StringUtil::toLong(after(keyword)); }
+    int32_t intAfter(const char* keyword) const { return StringUtil::toInt(after(keyword)); }
 
 private:
+    // The word after the first one equal to the keyword; empty when there is none.
+    std::string after(const char* keyword) const {
+        const auto at = std::find(words.begin(), words.end(), keyword);
+        return at != words.end() && at + 1 != words.end() ? at[1] : std::string();
+    }
+
     std::vector<std::string> words;
 };
 
