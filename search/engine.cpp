@@ -101,7 +101,7 @@ void Engine::runSearch(int64_t startUs) {
             break;
         }
         search.startTime = startUs / 1000;
-        search.setDeadline(startUs, deadlineAfter(search.budget, 0));
+        search.setDeadlines(startUs, deadlineAfter(search.budget, 0), hardDeadlineAfter(0));
         search.nodeCheckMask = search.budget <= 1000 ? 255 : 4095;
         if (ponderHitPending) applyPonderHit();
         ponderHitPending = false;

@@ -78,6 +78,10 @@ public:
     // When a timed search that started elapsed ms ago with this budget must stop: the budget less
     // the margin for the last nodes and the answer, never beyond the limit. Milliseconds from now.
     int64_t deadlineAfter(int64_t budget, int64_t elapsed) const;
+    // When a timed search that started elapsed ms ago must stop though its first iteration is not
+    // complete: the deadline of a budget of all the time it has, the time left on a clock (less the
+    // reserve) or the fixed move time. Milliseconds from now.
+    int64_t hardDeadlineAfter(int64_t elapsed) const;
     // "ponderhit": the pondering search goes on as the search its "go" names without "ponder".
     void ponderHit();
 
@@ -131,7 +135,7 @@ private:
     void searchLoop();
     static void* searchThreadMain(void* engine);
     // What "ponderhit" does to a search whose limits are set up; called with limitsMutex held. A
-    // search to a depth keeps it; a timed one gets its budget less the time pondered, its deadline,
+    // search to a depth keeps it; a timed one gets its budget less the time pondered, its deadlines,
     // and only then loses its depth and infinite exemptions.
     void applyPonderHit();
 

@@ -111,9 +111,14 @@ bool Search::shouldStop() {
     if (stopped) return true;
     if (engine->stopRequested.load(std::memory_order_relaxed) ||
         (!depthLimited.load(std::memory_order_relaxed) && !infinite.load(std::memory_order_relaxed) &&
-         (nodes & nodeCheckMask) == 0 && wallTimeUs() >= deadline.load(std::memory_order_relaxed)))
+         (nodes & nodeCheckMask) == 0 && outOfTime()))
         stopped = true;
     return stopped;
+}
+
+bool Search::outOfTime() const {
+    if (firstIterationDone) return wallTimeUs() >= deadline.load(std::memory_order_relaxed);
+    return nodes >= FirstClockTestNodes && wallTimeUs() >= hardDeadline.load(std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,6 +126,7 @@ bool Search::shouldStop() {
 
 void Search::think(Board& board) {
     stopped = false;
+    firstIterationDone = false;
     rootNode.inCheck = board.isCheck(board.sideToMove);
     rootNode.move = EmptyMove;
 
@@ -177,6 +183,7 @@ void Search::think(Board& board) {
         keptSelDepth = selDepth;
         keptAlpha = alpha;
         keptBeta = beta;
+        firstIterationDone = true;
         if (shouldStop()) break;
 
         int sameScores = 0;

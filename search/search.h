@@ -26,6 +26,9 @@ constexpr int MaxSearchDepth = 80;               // iterations of a search witho
 constexpr int MaxIterations = 99;                // the iteration records hold iterations 1..99
 constexpr int MaxPvLength = 101;
 constexpr int KillerPlies = 101;
+// A timed search first reads the clock after this many nodes: with no time at all it still orders
+// its root moves and, in most positions, completes its first iteration, in a millisecond or two.
+constexpr uint64_t FirstClockTestNodes = 4096;
 
 // What a node learns from its parent: whether its side to move is in check, and the move that led
 // to it (the empty move at the root and after a null move).
@@ -85,12 +88,16 @@ public:
     void updateHistory(const Board& board, const Move& move, int depth);
 
     // Time control
-    // True from the moment the search must stop (the stop request, or past the deadline on one of
-    // the clock tests every nodeCheckMask + 1 nodes) to the end of the search: what any node returns
+    // True from the moment the search must stop (the stop request, or out of time on one of the
+    // clock tests every nodeCheckMask + 1 nodes) to the end of the search: what any node returns
     // from then on is no result.
     bool shouldStop();
-    // The deadline lies ms after the clock reading fromUs.
-    void setDeadline(int64_t fromUs, int64_t ms);
+    // The clock test of a timed search. Until its first iteration is complete, the search has no
+    // move it has searched to answer with: only the hard deadline counts then, and the clock is not
+    // read before FirstClockTestNodes nodes. From the second iteration on, the deadline counts.
+    bool outOfTime() const;
+    // The deadline lies ms after the clock reading fromUs, the hard deadline hardMs after it.
+    void setDeadlines(int64_t fromUs, int64_t ms, int64_t hardMs);
     static int64_t msToClock(int64_t ms);
 
     // Perft through the staged picker.
@@ -110,8 +117,10 @@ public:
     std::atomic<bool> depthLimited{false};
     std::atomic<bool> infinite{false};
     uint64_t nodes = 0;
-    std::atomic<int64_t> deadline{0}; // wallTimeUs() from which a timed search stops
-    bool stopped = false;             // shouldStop has answered true in this search
+    std::atomic<int64_t> deadline{0};     // wallTimeUs() from which a timed search stops
+    std::atomic<int64_t> hardDeadline{0}; // the same in its first iteration: at the end of its time
+    bool firstIterationDone = false;      // the search has a completed iteration to answer from
+    bool stopped = false;                 // shouldStop has answered true in this search
     MoveIterator rootMoves;
     Move killers[KillerPlies][2];
     uint64_t rootMoveNodes[MaxMoves] = {};

@@ -1,5 +1,5 @@
-// Time control: the budget of a move, the limit its clock sets, the deadline that follows from both,
-// and what "ponderhit" does to a pondering search. Every time here is wall time on the monotonic
+// Time control: the budget of a move, the limit its clock sets, the deadline that follows from both
+// and the hard deadline of the first iteration, and what "ponderhit" does to a pondering search. Every time here is wall time on the monotonic
 // clock, which is the time a GUI's clock runs on.
 #include <algorithm>
 
@@ -76,6 +76,11 @@ int64_t Engine::deadlineAfter(int64_t budget, int64_t elapsed) const {
     return std::min(budget - DeadlineMarginMs, timeLimit()) - elapsed;
 }
 
+int64_t Engine::hardDeadlineAfter(int64_t elapsed) const {
+    // On a clock, the deadline of a budget of all the time left; a fixed move time is all there is.
+    return deadlineAfter(searchMode == SearchMode::MoveTime ? timeBudget() : timeLimit(), elapsed);
+}
+
 void Engine::ponderHit() {
     const std::lock_guard<std::mutex> lock(limitsMutex);
     if (limitsSet) {
@@ -97,8 +102,8 @@ void Engine::applyPonderHit() {
     const int64_t elapsed = std::max<int64_t>(nowUs / 1000 - search.startTime, 10);
     const int64_t budget = timeBudget();
     search.budget = budget - elapsed;
-    search.setDeadline(nowUs, deadlineAfter(budget, elapsed));
-    // Only now that the deadline stands may the clock be tested.
+    search.setDeadlines(nowUs, deadlineAfter(budget, elapsed), hardDeadlineAfter(elapsed));
+    // Only now that the deadlines stand may the clock be tested.
     search.depthLimited = false;
     search.infinite = false;
 }
@@ -107,6 +112,7 @@ int64_t Search::msToClock(int64_t ms) {
     return int64_t(double(clampClock(ms)) / 1000.0 * 1000000.0);
 }
 
-void Search::setDeadline(int64_t fromUs, int64_t ms) {
+void Search::setDeadlines(int64_t fromUs, int64_t ms, int64_t hardMs) {
     deadline = fromUs + msToClock(ms);
+    hardDeadline = fromUs + msToClock(hardMs);
 }

@@ -1,7 +1,7 @@
 // The root driver through whole searches on the engine: no legal move, depth 0, a single legal move,
 // mates either way, reference lines of fixed-depth searches node for node, the same output for the same
 // game twice, a stop that comes before the first node or cuts the search short anywhere, a timed
-// search without time, the stop rules of
+// search without time, the first iteration of a timed search past its deadline, the stop rules of
 // timed searches (one move, a score of 0 every iteration), and the root list the search leaves.
 #include <gtest/gtest.h>
 
@@ -238,13 +238,21 @@ TEST(RootDriver, AStopBeforeTheFirstNodeAnswersTheFirstMoveAndReportsNothing) {
     EXPECT_EQ(lines, Lines{"bestmove a2a3"});
 }
 
-// A timed search of the FEN whose deadline has passed when the clock is first read, after
-// `stopAt` nodes: the node count starts where the next clock test comes after that many nodes of
-// the search. The search is fixed to the node, so where it stops is too.
-Lines stoppedAfter(const char* fen, uint64_t stopAt) {
+// A timed search of the FEN on the search object alone, with the clock read every mask + 1 nodes and
+// the node count starting at `startNodes`, so that the clock tests fall where a test wants them; the
+// deadline and the hard deadline lie in the past or far in the future, so that what the search does
+// is fixed to the node. Returns its lines without their clock fields; `nodes` gets the node count it
+// ended with.
+constexpr int64_t FarAway = int64_t(1000) * 1000000; // microseconds
+
+Lines timedSearch(const char* fen, uint64_t startNodes, uint64_t mask, bool deadlinePassed,
+                  bool hardDeadlinePassed, uint64_t* nodes = nullptr) {
     Engine& engine = engineForNewGame(fen);
     Search& search = globalSearch;
     Board board = engine.board;
+    // Set up as the engine sets up a search, but for the clock.
+    engine.transpositionTable->generation = uint16_t(engine.transpositionTable->generation + 1);
+    engine.transpositionTable->storeCount = 0;
     search.clearHistoryAndKillers();
     std::fill(std::begin(search.rootMoveNodes), std::end(search.rootMoveNodes), 0);
     search.rootMoves.size = search.rootMoves.cursor = 0;
@@ -252,13 +260,21 @@ Lines stoppedAfter(const char* fen, uint64_t stopAt) {
     search.infinite = false;
     search.maxDepth = MaxSearchDepth;
     search.budget = 100000;
-    search.nodeCheckMask = 8191;
-    search.nodes = 8192 - stopAt;
+    search.nodeCheckMask = mask;
+    search.nodes = startNodes;
     search.startTime = wallTimeMs();
-    search.deadline = wallTimeUs() - 1;
+    const int64_t now = wallTimeUs();
+    search.deadline = deadlinePassed ? now - 1 : now + FarAway;
+    search.hardDeadline = hardDeadlinePassed ? now - 1 : now + FarAway;
     const Lines lines = withoutClock(captureLines([&] { search.think(board); }));
+    if (nodes) *nodes = search.nodes;
     engineForNewGame(StartFen);
     return lines;
+}
+
+// A timed search of the FEN out of time when the clock is first read, after `stopAt` nodes.
+Lines stoppedAfter(const char* fen, uint64_t stopAt) {
+    return timedSearch(fen, 8192 - stopAt, 8191, true, true);
 }
 
 // A search cut short answers with a move it searched: a root move whose search the stop cut short
@@ -343,6 +359,65 @@ TEST(RootDriver, ATimedSearchWithoutTimeStillAnswersWithALegalMove) {
     // Ordering the root moves alone takes some 300,000 nodes here: the clock stops it, and no root
     // move is searched, so none is reported.
     EXPECT_EQ(lastDepthReported(lines), "");
+}
+
+// The first iteration gives a timed search a move it has searched; until it is complete only the hard
+// deadline, the end of all the time the move may take, stops the search.
+const char* const MateInTwo = "r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1"; // h6h7
+const char* const Sacrifice = "r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1";
+// Ordering its root moves takes 54,256 nodes, the first iteration 54,441.
+const char* const CostlyOrdering = "2kr3r/pp1b1ppp/2nbpn2/3qN3/5B2/1NpB4/PP2QPPP/R4RK1 w - - 0 14";
+
+std::string withoutNodes(std::string line) {
+    const size_t at = line.find(" nodes ");
+    if (at != std::string::npos) line.erase(at, line.find(' ', at + 7) - at);
+    return line;
+}
+
+// The search ran its first iteration as a search to depth 1 does, node for node, and answered from
+// it at its first clock test after that: its answer and its last score line are those of depth 1.
+void expectAnsweredFromTheFirstIteration(const char* fen, const Lines& lines, uint64_t nodes) {
+    const Lines depthOne = fixedDepthSearch(fen, 1);
+    const Lines reports = scoreLines(depthOne);
+    ASSERT_GE(depthOne.size(), 4u);
+    ASSERT_GE(lines.size(), depthOne.size());
+    // All but the final line and the answer, as they are.
+    const Lines iteration(depthOne.begin(), depthOne.end() - 4);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + long(iteration.size())), iteration);
+    ASSERT_FALSE(scoreLines(lines).empty());
+    EXPECT_EQ(withoutNodes(scoreLines(lines).back()), withoutNodes(reports.back()));
+    EXPECT_EQ(lines.back(), depthOne.back());
+    // The second iteration is cut at its first clock test.
+    const uint64_t firstIteration = std::stoull(reports.back().substr(reports.back().find(" nodes ") + 7));
+    EXPECT_GE(nodes, firstIteration);
+    EXPECT_LE(nodes, firstIteration + 256);
+}
+
+TEST(RootDriver, PastItsDeadlineATimedSearchStillCompletesItsFirstIteration) {
+    for (const char* fen : {MateInTwo, Sacrifice, CostlyOrdering}) {
+        SCOPED_TRACE(fen);
+        uint64_t nodes = 0;
+        const Lines lines = timedSearch(fen, 0, 255, true, false, &nodes);
+        expectAnsweredFromTheFirstIteration(fen, lines, nodes);
+    }
+    EXPECT_EQ(stoppedAfter(MateInTwo, 4096).back(), "bestmove h6h7 ponder h8h7");
+}
+
+// With no time at all the clock is first read after 4096 nodes: a first iteration that is complete
+// by then is the answer; one that is not is cut there.
+TEST(RootDriver, PastItsHardDeadlineATimedSearchAnswersAtItsFirstClockTest) {
+    for (const char* fen : {MateInTwo, Sacrifice}) {
+        SCOPED_TRACE(fen);
+        uint64_t nodes = 0;
+        const Lines lines = timedSearch(fen, 0, 255, true, true, &nodes);
+        expectAnsweredFromTheFirstIteration(fen, lines, nodes);
+    }
+    // Cut while ordering: the best of the moves scored so far, with nothing to report.
+    for (const uint64_t mask : {uint64_t(255), uint64_t(4095)}) {
+        uint64_t nodes = 0;
+        EXPECT_EQ(timedSearch(CostlyOrdering, 0, mask, true, true, &nodes), Lines{"bestmove b2c3"});
+        EXPECT_EQ(nodes, FirstClockTestNodes);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@ const char* const PawnEnding = "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1";
 const char* const Mated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
 
 constexpr int64_t ClockLimit = int64_t(1) << 50;
+constexpr int64_t NoClock = INT64_MIN;
 
 TEST(TimeBudget, FromTheClockFields) {
     const struct {
@@ -202,22 +203,26 @@ TEST(TimeBudget, MillisecondsToClockUnits) {
 }
 
 // The deadline lies the budget less 10 ms after the start, and never beyond the limit: on a clock
-// the budget is within it already; a fixed move time keeps the whole reserve of 30 ms.
+// the budget is within it already; a fixed move time keeps the whole reserve of 30 ms. The hard
+// deadline of the first iteration is the deadline of the most the move may take.
 TEST(TimeBudget, TheDeadline) {
     const struct {
         const char* name;
         int mode;
         int64_t wtime, moveTime, budget, elapsed;
-        int64_t deadline;
+        int64_t deadline, hardDeadline;
     } cases[] = {
-        {"clock", SearchMode::Clock, 180000, 0, 4390, 0, 4380},
-        {"clock, capped budget", SearchMode::Clock, 100, 0, 70, 0, 60},
-        {"clock, no time", SearchMode::Clock, 0, 0, -30, 0, -40},
-        {"clock, after 3 s of pondering", SearchMode::Clock, 180000, 0, 5000, 3000, 1990},
-        {"move time", SearchMode::MoveTime, 0, 1000, 1000, 0, 970},
-        {"move time 10 ms", SearchMode::MoveTime, 0, 10, 10, 0, -20},
-        {"move time, after 100 ms of pondering", SearchMode::MoveTime, 0, 500, 500, 100, 370},
-        {"no clock", SearchMode::Infinite, 180000, 1000, 0, 0, -30},
+        // On a clock the hard deadline is the one of a budget of all the time left.
+        {"clock", SearchMode::Clock, 180000, 0, 4390, 0, 4380, 179960},
+        {"clock, capped budget", SearchMode::Clock, 100, 0, 70, 0, 60, 60},
+        {"clock, 250 ms left", SearchMode::Clock, 250, 0, 250 / 31, 0, 250 / 31 - 10, 210},
+        {"clock, no time", SearchMode::Clock, 0, 0, -30, 0, -40, -40},
+        {"clock, after 3 s of pondering", SearchMode::Clock, 180000, 0, 5000, 3000, 1990, 176960},
+        // A fixed move time has no more time than its budget.
+        {"move time", SearchMode::MoveTime, 0, 1000, 1000, 0, 970, 970},
+        {"move time 10 ms", SearchMode::MoveTime, 0, 10, 10, 0, -20, -20},
+        {"move time, after 100 ms of pondering", SearchMode::MoveTime, 0, 500, 500, 100, 370, 370},
+        {"no clock", SearchMode::Infinite, 180000, 1000, 0, 0, -30, -40},
     };
     Engine& engine = engineForNewGame(StartFen);
     for (const auto& c : cases) {
@@ -226,11 +231,13 @@ TEST(TimeBudget, TheDeadline) {
         engine.wtime = c.wtime;
         engine.moveTime = c.moveTime;
         EXPECT_EQ(engine.deadlineAfter(c.budget, c.elapsed), c.deadline);
+        EXPECT_EQ(engine.hardDeadlineAfter(c.elapsed), c.hardDeadline);
     }
     Search& search = globalSearch;
     for (const int64_t ms : {int64_t(1990), int64_t(0), int64_t(-40), INT64_MAX}) {
-        search.setDeadline(12345, ms);
+        search.setDeadlines(12345, ms, ms + 7);
         EXPECT_EQ(search.deadline.load(), 12345 + Search::msToClock(ms)) << ms;
+        EXPECT_EQ(search.hardDeadline.load(), 12345 + Search::msToClock(ms + 7)) << ms;
     }
     engineForNewGame(StartFen);
 }
@@ -238,6 +245,9 @@ TEST(TimeBudget, TheDeadline) {
 // ---------------------------------------------------------------------------------------------------
 // The stop test
 
+// The clock counts only in a timed search, and only on every few nodes. Until the first iteration
+// is complete only the hard deadline counts, and the clock is first read after 4096 nodes; from then
+// on the deadline counts.
 TEST(ShouldStop, TheClockCountsOnlyInATimedSearchAndOnlyEveryFewNodes) {
     Engine& engine = engineForNewGame(StartFen);
     Search& search = globalSearch;
@@ -245,29 +255,43 @@ TEST(ShouldStop, TheClockCountsOnlyInATimedSearchAndOnlyEveryFewNodes) {
     const int64_t future = wallTimeUs() + int64_t(1000000000);
     const struct {
         const char* name;
-        bool depthLimited, infinite;
-        int64_t deadline;
+        bool depthLimited, infinite, firstIterationDone;
+        int64_t deadline, hardDeadline;
         uint64_t nodes, mask;
         bool stopRequested;
         bool stop;
     } cases[] = {
-        {"timed, past the deadline, on a check", false, false, past, 0, 4095, false, true},
-        {"timed, past the deadline, between checks", false, false, past, 1, 4095, false, false},
-        {"timed, past the deadline, 4096 nodes", false, false, past, 4096, 4095, false, true},
-        {"timed, past the deadline, 256 nodes", false, false, past, 256, 4095, false, false},
-        {"timed, small mask, 256 nodes", false, false, past, 256, 255, false, true},
-        {"timed, before the deadline", false, false, future, 0, 4095, false, false},
-        {"depth-limited, past the deadline", true, false, past, 0, 4095, false, false},
-        {"infinite, past the deadline", false, true, past, 0, 4095, false, false},
-        {"depth-limited, stop requested", true, false, future, 1, 4095, true, true},
-        {"infinite, stop requested", false, true, future, 0, 4095, true, true},
-        {"timed, stop requested", false, false, future, 7, 4095, true, true},
+        // After the first iteration: the deadline.
+        {"timed, past the deadline, on a check", false, false, true, past, future, 8192, 4095, false, true},
+        {"timed, past the deadline, node 0", false, false, true, past, future, 0, 4095, false, true},
+        {"timed, past the deadline, between checks", false, false, true, past, future, 4097, 4095, false, false},
+        {"timed, past the deadline, 256 nodes", false, false, true, past, future, 256, 4095, false, false},
+        {"timed, small mask, 256 nodes", false, false, true, past, future, 256, 255, false, true},
+        {"timed, before the deadline", false, false, true, future, future, 4096, 4095, false, false},
+        // In the first iteration: the hard deadline, from 4096 nodes on.
+        {"first iteration, past the deadline only", false, false, false, past, future, 4096, 255, false, false},
+        {"first iteration, past the hard deadline", false, false, false, past, past, 4096, 255, false, true},
+        {"first iteration, past it, later", false, false, false, past, past, 8192, 4095, false, true},
+        {"first iteration, past it, small mask", false, false, false, past, past, 4352, 255, false, true},
+        {"first iteration, past it, between checks", false, false, false, past, past, 4353, 255, false, false},
+        {"first iteration, past it, before 4096 nodes", false, false, false, past, past, 3840, 255, false, false},
+        {"first iteration, past it, node 0", false, false, false, past, past, 0, 255, false, false},
+        // Without a clock of its own only the request counts.
+        {"depth-limited, past both", true, false, true, past, past, 0, 4095, false, false},
+        {"infinite, past both", false, true, true, past, past, 0, 4095, false, false},
+        {"depth-limited, first iteration", true, false, false, past, past, 4096, 4095, false, false},
+        {"depth-limited, stop requested", true, false, true, future, future, 1, 4095, true, true},
+        {"infinite, stop requested", false, true, true, future, future, 0, 4095, true, true},
+        {"timed, stop requested", false, false, true, future, future, 7, 4095, true, true},
+        {"first iteration, stop requested", false, false, false, future, future, 7, 255, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         search.depthLimited = c.depthLimited;
         search.infinite = c.infinite;
+        search.firstIterationDone = c.firstIterationDone;
         search.deadline = c.deadline;
+        search.hardDeadline = c.hardDeadline;
         search.nodes = c.nodes;
         search.nodeCheckMask = c.mask;
         engine.stopRequested = c.stopRequested;
@@ -303,18 +327,23 @@ TEST(SearchSetUp, LimitsByMode) {
         int maxDepth;
         int64_t budget; // -1: the one before
         uint64_t mask;
+        int64_t deadline, hardDeadline; // ms from the start; NoClock: a search the clock never stops
     } cases[] = {
-        {"depth", SearchMode::Depth, false, false, 0, 180000, true, false, 7, -1, 4095},
-        {"depth, pondering", SearchMode::Depth, true, false, 0, 0, true, true, 7, -1, 4095},
-        {"depth, infinite", SearchMode::Depth, false, true, 0, 0, true, true, 7, -1, 4095},
-        {"clock", SearchMode::Clock, false, false, 0, 180000, false, false, 80, 4390, 4095},
-        {"clock, pondering", SearchMode::Clock, true, false, 0, 180000, false, true, 80, 4390, 4095},
-        {"clock, infinite", SearchMode::Clock, false, true, 0, 180000, false, true, 80, 4390, 4095},
-        {"clock, short", SearchMode::Clock, false, false, 0, 20000, false, false, 80, 20000 / 37, 255},
-        {"move time of a second", SearchMode::MoveTime, false, false, 1000, 0, false, false, 80, 1000, 255},
+        {"depth", SearchMode::Depth, false, false, 0, 180000, true, false, 7, -1, 4095, NoClock, NoClock},
+        {"depth, pondering", SearchMode::Depth, true, false, 0, 0, true, true, 7, -1, 4095, NoClock, NoClock},
+        {"depth, infinite", SearchMode::Depth, false, true, 0, 0, true, true, 7, -1, 4095, NoClock, NoClock},
+        {"clock", SearchMode::Clock, false, false, 0, 180000, false, false, 80, 4390, 4095, 4380, 179960},
+        {"clock, pondering", SearchMode::Clock, true, false, 0, 180000, false, true, 80, 4390, 4095, 4380,
+         179960},
+        {"clock, infinite", SearchMode::Clock, false, true, 0, 180000, false, true, 80, 4390, 4095, 4380,
+         179960},
+        {"clock, short", SearchMode::Clock, false, false, 0, 20000, false, false, 80, 20000 / 37, 255,
+         20000 / 37 - 10, 19960},
+        {"move time of a second", SearchMode::MoveTime, false, false, 1000, 0, false, false, 80, 1000, 255, 970,
+         970},
         {"move time above a second", SearchMode::MoveTime, false, false, 1001, 0, false, false, 80, 1001,
-         4095},
-        {"infinite", SearchMode::Infinite, false, true, 0, 180000, false, true, 80, -1, 4095},
+         4095, 971, 971},
+        {"infinite", SearchMode::Infinite, false, true, 0, 180000, false, true, 80, -1, 4095, NoClock, NoClock},
     };
     Engine& engine = engineForNewGame(StartFen);
     Search& search = globalSearch;
@@ -345,6 +374,11 @@ TEST(SearchSetUp, LimitsByMode) {
         EXPECT_EQ(search.nodeCheckMask, c.mask);
         EXPECT_GE(search.startTime.load(), before);
         EXPECT_LE(search.startTime.load(), after);
+        // Both deadlines count from the start, in whole milliseconds.
+        if (c.deadline != NoClock) {
+            EXPECT_EQ(search.deadline.load() / 1000 - search.startTime.load(), c.deadline);
+            EXPECT_EQ(search.hardDeadline.load() / 1000 - search.startTime.load(), c.hardDeadline);
+        }
         EXPECT_EQ(search.nodes, 0u);
         EXPECT_EQ(search.killers[3][1].from, 0);
         EXPECT_EQ(search.history[WhiteKnight][sq("f3")], 0);
@@ -375,19 +409,21 @@ TEST(PonderHit, TheTimePonderedIsSpentAndTheSearchBecomesTimed) {
         int mode;
         int64_t clock; // the move time, or white's time left
         int64_t pondered;
-        int64_t budget, deadline; // the deadline in ms from the ponderhit
+        int64_t budget, deadline, hardDeadline; // the deadlines in ms from the ponderhit
     } cases[] = {
-        {"move time, three seconds pondered", SearchMode::MoveTime, 5000, 3000, 2000, 1970},
+        {"move time, three seconds pondered", SearchMode::MoveTime, 5000, 3000, 2000, 1970, 1970},
         // At least 10 ms count as spent.
-        {"move time, 4 ms pondered", SearchMode::MoveTime, 5000, 4, 4990, 4960},
-        {"move time, no time pondered", SearchMode::MoveTime, 5000, 0, 4990, 4960},
-        {"move time, a start in the future", SearchMode::MoveTime, 5000, -500, 4990, 4960},
-        {"move time, longer than the budget", SearchMode::MoveTime, 5000, 7000, -2000, -2030},
-        {"move time 500, 100 ms pondered", SearchMode::MoveTime, 500, 100, 400, 370},
-        {"clock, three seconds pondered", SearchMode::Clock, 180000, 3000, 4390 - 3000, 4380 - 3000},
-        {"moves to go, a second pondered", SearchMode::MovesToGo, 60000, 1000, 60000 / 40 - 1000, 490},
+        {"move time, 4 ms pondered", SearchMode::MoveTime, 5000, 4, 4990, 4960, 4960},
+        {"move time, no time pondered", SearchMode::MoveTime, 5000, 0, 4990, 4960, 4960},
+        {"move time, a start in the future", SearchMode::MoveTime, 5000, -500, 4990, 4960, 4960},
+        {"move time, longer than the budget", SearchMode::MoveTime, 5000, 7000, -2000, -2030, -2030},
+        {"move time 500, 100 ms pondered", SearchMode::MoveTime, 500, 100, 400, 370, 370},
+        {"clock, three seconds pondered", SearchMode::Clock, 180000, 3000, 4390 - 3000, 4380 - 3000,
+         179960 - 3000},
+        {"moves to go, a second pondered", SearchMode::MovesToGo, 60000, 1000, 60000 / 40 - 1000, 490,
+         59960 - 1000},
         // A "go ponder" with no limit of its own has nothing left to search for: it answers.
-        {"no limit of its own", SearchMode::Infinite, 180000, 1000, -1000, -1030},
+        {"no limit of its own", SearchMode::Infinite, 180000, 1000, -1000, -1030, -1040},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +442,8 @@ TEST(PonderHit, TheTimePonderedIsSpentAndTheSearchBecomesTimed) {
         EXPECT_GE(search.budget.load(), c.budget - 2);
         EXPECT_GE(search.deadline.load(), before + Search::msToClock(c.deadline - 2));
         EXPECT_LE(search.deadline.load(), after + Search::msToClock(c.deadline));
+        EXPECT_GE(search.hardDeadline.load(), before + Search::msToClock(c.hardDeadline - 2));
+        EXPECT_LE(search.hardDeadline.load(), after + Search::msToClock(c.hardDeadline));
         EXPECT_FALSE(search.depthLimited.load());
         EXPECT_FALSE(search.infinite.load());
     }
@@ -437,11 +475,13 @@ TEST(PonderHit, KeepsTheLimitOfTheSearchsOwnKind) {
         search.infinite = true;
         search.budget = 1234;
         search.deadline = 5678;
+        search.hardDeadline = 9012;
         engine.ponderHit();
         EXPECT_TRUE(search.depthLimited.load());
         EXPECT_EQ(search.infinite.load(), c.searchInfinite);
         EXPECT_EQ(search.budget.load(), 1234);
         EXPECT_EQ(search.deadline.load(), 5678);
+        EXPECT_EQ(search.hardDeadline.load(), 9012);
     }
     engineForNewGame(StartFen);
 }

@@ -1,8 +1,9 @@
 // Searches under the limits a GUI gives, through the built engine: every form of "go" read as its
-// words in any order, searches cut short early that still answer with a move they searched,
-// "ponderhit" that comes right behind "go ponder", and a fixed move time kept on a processor that
-// another program keeps busy. Where a test looks at the clock its bounds are wide (the answer comes
-// at all, and well within twice its time); the exact timings belong to the benchmarks.
+// words in any order, searches cut short early that still answer with a move they searched, short
+// clocks that still give a completed first iteration, "ponderhit" that comes right behind "go
+// ponder", and a fixed move time kept on a processor that another program keeps busy. Where a test
+// looks at the clock its bounds are wide (the answer comes at all, and well within twice its time, or
+// within the time left); the exact timings belong to the benchmarks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -196,6 +197,49 @@ TEST(EarlyStop, AnswersTheFirstMoveWhereItIsBest) {
             const std::optional<Lines> reply = engine.expectSearch(PromptTimeout);
             ASSERT_TRUE(reply);
             EXPECT_EQ(bestMoveOf(*reply), position.best);
+            engine.expectExit();
+        }
+    }
+}
+
+// The first iteration gives a search on the clock a move it searched whenever there is time for one.
+// With 250 ms left the budget is 8 ms, so its deadline has passed before the search starts, but the
+// first iteration takes some 2,000 nodes and is complete long before the hard deadline at 210 ms.
+// With no time at all the clock is first read after 4,096 nodes, and the first iteration is complete
+// by then too. Either way the answer is the move of the last score line, the one that mates for the
+// first position.
+TEST(EarlyStop, AShortClockAnswersWithTheMoveOfAScoredLine) {
+    const struct {
+        const char* fen;
+        const char* best; // empty: the move of the last score line
+    } positions[] = {
+        {"r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1", "h6h7"},
+        {"r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1", ""},
+    };
+    for (const auto& position : positions) {
+        for (const char* go : {"go wtime 250 btime 250", "go wtime 20 btime 20", "go movetime 0"}) {
+            SCOPED_TRACE(std::string(position.fen) + ", " + go);
+            WatchedEngine engine;
+            engine.send(std::string("position fen ") + position.fen);
+            ASSERT_TRUE(engine.sync());
+            const auto start = steady_clock::now();
+            engine.send(go);
+            const std::optional<Lines> reply = engine.expectSearch(PromptTimeout);
+            const long long took = since(start);
+            ASSERT_TRUE(reply);
+            std::string scored;
+            for (const std::string& line : *reply)
+                if (line.find(" score ") != std::string::npos) scored = line;
+            ASSERT_NE(scored, "") << "no score line";
+            const std::vector<std::string> pv = e2e::words(scored.substr(scored.find(" pv ") + 4));
+            ASSERT_FALSE(pv.empty());
+            EXPECT_EQ(bestMoveOf(*reply), pv.front());
+            if (*position.best) {
+                EXPECT_EQ(bestMoveOf(*reply), position.best);
+            }
+            if (std::string(go) == "go wtime 250 btime 250") {
+                EXPECT_LT(took, 250);
+            }
             engine.expectExit();
         }
     }
