@@ -1,6 +1,6 @@
 // Time control: the budget of a move, the limit its clock sets, the deadline that follows from both
-// and the hard deadline of the first iteration, and what "ponderhit" does to a pondering search. Every time here is wall time on the monotonic
-// clock, which is the time a GUI's clock runs on.
+// and the hard deadline of its first iteration, and what "ponderhit" does to a pondering search.
+// Every time here is wall time on the monotonic clock, which is the time a GUI's clock runs on.
 #include <algorithm>
 
 #include "search/engine.h"

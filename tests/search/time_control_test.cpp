@@ -264,18 +264,18 @@ TEST(ShouldStop, TheClockCountsOnlyInATimedSearchAndOnlyEveryFewNodes) {
         // After the first iteration: the deadline.
         {"timed, past the deadline, on a check", false, false, true, past, future, 8192, 4095, false, true},
         {"timed, past the deadline, node 0", false, false, true, past, future, 0, 4095, false, true},
-        {"timed, past the deadline, between checks", false, false, true, past, future, 4097, 4095, false, false},
-        {"timed, past the deadline, 256 nodes", false, false, true, past, future, 256, 4095, false, false},
+        {"timed, past it, between checks", false, false, true, past, future, 4097, 4095, false, false},
+        {"timed, past it, 256 nodes", false, false, true, past, future, 256, 4095, false, false},
         {"timed, small mask, 256 nodes", false, false, true, past, future, 256, 255, false, true},
         {"timed, before the deadline", false, false, true, future, future, 4096, 4095, false, false},
         // In the first iteration: the hard deadline, from 4096 nodes on.
-        {"first iteration, past the deadline only", false, false, false, past, future, 4096, 255, false, false},
+        {"first iteration, past the deadline", false, false, false, past, future, 4096, 255, false, false},
         {"first iteration, past the hard deadline", false, false, false, past, past, 4096, 255, false, true},
         {"first iteration, past it, later", false, false, false, past, past, 8192, 4095, false, true},
         {"first iteration, past it, small mask", false, false, false, past, past, 4352, 255, false, true},
-        {"first iteration, past it, between checks", false, false, false, past, past, 4353, 255, false, false},
-        {"first iteration, past it, before 4096 nodes", false, false, false, past, past, 3840, 255, false, false},
-        {"first iteration, past it, node 0", false, false, false, past, past, 0, 255, false, false},
+        {"first iteration, between checks", false, false, false, past, past, 4353, 255, false, false},
+        {"first iteration, before 4096 nodes", false, false, false, past, past, 3840, 255, false, false},
+        {"first iteration, node 0", false, false, false, past, past, 0, 255, false, false},
         // Without a clock of its own only the request counts.
         {"depth-limited, past both", true, false, true, past, past, 0, 4095, false, false},
         {"infinite, past both", false, true, true, past, past, 0, 4095, false, false},
@@ -339,11 +339,12 @@ TEST(SearchSetUp, LimitsByMode) {
          179960},
         {"clock, short", SearchMode::Clock, false, false, 0, 20000, false, false, 80, 20000 / 37, 255,
          20000 / 37 - 10, 19960},
-        {"move time of a second", SearchMode::MoveTime, false, false, 1000, 0, false, false, 80, 1000, 255, 970,
-         970},
+        {"move time of a second", SearchMode::MoveTime, false, false, 1000, 0, false, false, 80, 1000, 255,
+         970, 970},
         {"move time above a second", SearchMode::MoveTime, false, false, 1001, 0, false, false, 80, 1001,
          4095, 971, 971},
-        {"infinite", SearchMode::Infinite, false, true, 0, 180000, false, true, 80, -1, 4095, NoClock, NoClock},
+        {"infinite", SearchMode::Infinite, false, true, 0, 180000, false, true, 80, -1, 4095, NoClock,
+         NoClock},
     };
     Engine& engine = engineForNewGame(StartFen);
     Search& search = globalSearch;

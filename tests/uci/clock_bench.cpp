@@ -18,7 +18,11 @@
 // the same opening with colours swapped. An engine that does not answer a "go" within its whole clock
 // and 5 s more has hung: it is killed, loses the game and starts again for the next one. --busy pins
 // both engines to one processor and keeps that processor busy with a spinning process for the whole
-// match, as another program on a loaded machine would.
+// match, as another program on a loaded machine would. A move is unscored when its reply holds no
+// score line ("info ... score ..."): no search backs it, for the engine had not completed an
+// iteration (this engine reports a new best root move within its iteration, so for it: had not
+// searched one root move to the end). Unscored moves are counted, with the clock the engine had for
+// each.
 //
 // answer: one engine, and for each go line the wall time from writing it to reading its "bestmove",
 // each run from "ucinewgame" and the position (--position, default "position startpos") with the
@@ -247,7 +251,8 @@ struct Player {
     int64_t chargedUs = 0;           // taken off its clock over all its moves
     int64_t lowestClockUs = NoClock; // the least time it had left after a move
     int lowestClockGame = 0;
-    double largestShare = 0; // a move's charged time over the time its clock had for it
+    std::vector<int64_t> unscoredClocksUs; // the clock it had for each unscored move
+    double largestShare = 0;               // a move's charged time over the time its clock had for it
     std::string largestShareAt;
 };
 
@@ -300,7 +305,18 @@ struct GameRecord {
     std::string reason;
     int plies = 0;
     int64_t lowestClockUs[2] = {NoClock, NoClock}; // of engine A and engine B
+    int unscored[2] = {0, 0};                      // unscored moves of A and B
 };
+
+// A score line of any engine: "info", then among its fields "score".
+bool hasScoreLine(const Lines& reply) {
+    for (const std::string& line : reply) {
+        if (!startsWith(line, "info ")) continue;
+        for (const std::string& field : words(line))
+            if (field == "score") return true;
+    }
+    return false;
+}
 
 void loses(GameRecord& record, int colour, const std::string& reason) {
     record.result = colour == Color::White ? "0-1" : "1-0";
@@ -404,8 +420,9 @@ GameRecord Match::play(int number) {
         const int64_t patienceUs = clockBeforeUs + HangMarginUs;
         const SteadyClock::time_point start = SteadyClock::now();
         player.process->sendRaw(position + "\n" + go + "\n", millisFromMicros(patienceUs));
-        const std::optional<std::string> answer =
-            player.process->readUntilPrefix("bestmove", millisFromMicros(patienceUs - microsSince(start)));
+        Lines reply;
+        const std::optional<std::string> answer = player.process->readUntilPrefix(
+            "bestmove", millisFromMicros(patienceUs - microsSince(start)), &reply);
         const int64_t takenUs = microsSince(start);
         if (!answer) {
             loses(record, us, giveUp(player) + " after " + go);
@@ -414,6 +431,10 @@ GameRecord Match::play(int number) {
 
         const int64_t chargedUs = takenUs + options.delayMs * 1000;
         ++player.moves;
+        if (!hasScoreLine(reply)) {
+            ++record.unscored[index];
+            player.unscoredClocksUs.push_back(clockBeforeUs);
+        }
         player.chargedUs += chargedUs;
         const double share = clockBeforeUs > 0 ? double(chargedUs) / double(clockBeforeUs) : 1.0;
         if (share > player.largestShare) {
@@ -455,6 +476,22 @@ GameRecord Match::play(int number) {
     return record;
 }
 
+int64_t highestClock(const std::vector<int64_t>& clocksUs) {
+    return clocksUs.empty() ? NoClock : *std::max_element(clocksUs.begin(), clocksUs.end());
+}
+
+// The clocks an engine had for its unscored moves, the highest first, at most 20 of them.
+void printUnscoredClocks(const Player& player) {
+    if (player.unscoredClocksUs.empty()) return;
+    std::vector<int64_t> clocks = player.unscoredClocksUs;
+    std::sort(clocks.rbegin(), clocks.rend());
+    std::printf("  engine %s made unscored moves with", player.label.c_str());
+    const size_t shown = std::min<size_t>(clocks.size(), 20);
+    for (size_t i = 0; i < shown; ++i) std::printf("%s %s", i == 0 ? "" : ",", millis(clocks[i]).c_str());
+    if (clocks.size() > shown) std::printf(" and %zu more with less", clocks.size() - shown);
+    std::printf(" on its clock\n");
+}
+
 void printTally(const char* title, const Player (&players)[2], int Player::*field) {
     std::printf("  %-22s %12d %12d\n", title, players[0].*field, players[1].*field);
 }
@@ -492,7 +529,7 @@ int runGames(const Options& options) {
     if (busy) std::printf("  both engines and a busy loop on processor %d\n", surroundings.processor);
     std::printf("  load average at the start: %s\n", loadAverage().c_str());
     std::printf("  per game: number, white-black, result, plies, the lowest clock of A and B after a move "
-                "(before its increment), how the game ended\n");
+                "(before its increment), the unscored moves of A and B, how the game ended\n");
     std::fflush(stdout);
 
     Match match(options, players, surroundings);
@@ -508,10 +545,10 @@ int runGames(const Options& options) {
         } else {
             ++losses;
         }
-        std::printf("game %3d  %s  %-7s  %3d plies  lowest clock A %10s  B %10s  %s\n", number,
-                    aWhite ? "A-B" : "B-A", record.result.c_str(), record.plies,
+        std::printf("game %3d  %s  %-7s  %3d plies  lowest clock A %10s  B %10s  unscored A %3d  B %3d  %s\n",
+                    number, aWhite ? "A-B" : "B-A", record.result.c_str(), record.plies,
                     millis(record.lowestClockUs[0]).c_str(), millis(record.lowestClockUs[1]).c_str(),
-                    record.reason.c_str());
+                    record.unscored[0], record.unscored[1], record.reason.c_str());
         std::fflush(stdout);
     }
     for (Player& player : players) quitEngine(player);
@@ -531,12 +568,18 @@ int runGames(const Options& options) {
                 millis(players[1].moves ? players[1].chargedUs / players[1].moves : NoClock).c_str());
     std::printf("  %-22s %12s %12s\n", "lowest clock left", millis(players[0].lowestClockUs).c_str(),
                 millis(players[1].lowestClockUs).c_str());
+    std::printf("  %-22s %12zu %12zu\n", "unscored moves", players[0].unscoredClocksUs.size(),
+                players[1].unscoredClocksUs.size());
+    std::printf("  %-22s %12s %12s\n", "  highest clock at one",
+                millis(highestClock(players[0].unscoredClocksUs)).c_str(),
+                millis(highestClock(players[1].unscoredClocksUs)).c_str());
     for (const Player& player : players) {
         if (player.lowestClockGame > 0)
             std::printf("  engine %s: lowest clock in game %d; largest move time %.1f%% of its clock (%s)\n",
                         player.label.c_str(), player.lowestClockGame, player.largestShare * 100.0,
                         player.largestShareAt.c_str());
     }
+    for (const Player& player : players) printUnscoredClocks(player);
     for (const std::string& loss : match.timeLosses) std::printf("  lost on time: %s\n", loss.c_str());
     return 0;
 }
