@@ -235,9 +235,9 @@ TEST(TimeBudget, TheDeadline) {
     }
     Search& search = globalSearch;
     for (const int64_t ms : {int64_t(1990), int64_t(0), int64_t(-40), INT64_MAX}) {
-        search.setDeadlines(12345, ms, ms + 7);
+        search.setDeadlines(12345, ms, ms - 7);
         EXPECT_EQ(search.deadline.load(), 12345 + Search::msToClock(ms)) << ms;
-        EXPECT_EQ(search.hardDeadline.load(), 12345 + Search::msToClock(ms + 7)) << ms;
+        EXPECT_EQ(search.hardDeadline.load(), 12345 + Search::msToClock(ms - 7)) << ms;
     }
     engineForNewGame(StartFen);
 }
