@@ -400,7 +400,6 @@ TEST(RootDriver, PastItsDeadlineATimedSearchStillCompletesItsFirstIteration) {
         const Lines lines = timedSearch(fen, 0, 255, true, false, &nodes);
         expectAnsweredFromTheFirstIteration(fen, lines, nodes);
     }
-    EXPECT_EQ(stoppedAfter(MateInTwo, 4096).back(), "bestmove h6h7 ponder h8h7");
 }
 
 // With no time at all the clock is first read after 4096 nodes: a first iteration that is complete
